@@ -1,0 +1,141 @@
+// The board state: pieces, bitboards, lists, castling data and the chain of state records.
+#pragma once
+
+#include <string>
+
+#include "board/bitboard.h"
+#include "board/types.h"
+
+struct SearchThread;  // the owning search thread; the board only stores it and prefetches from its caches
+class Position;
+
+extern HashKey PieceSquareKeys[2][8][64];
+extern HashKey EnPassantKeys[8];
+extern HashKey CastlingKeys[16];
+extern HashKey SideToMoveKey;
+extern HashKey ExclusionKey;
+
+extern int MaterialWorth[2][18];          // [0] middle game, [1] endgame, by piece code
+extern const PhaseScore PieceSquareBase[6][64];
+extern PhaseScore SquareBonusTable[16][64];
+extern const char PieceLetters[];          // " PNBRQK  pnbrqk"
+
+// Draws the hash keys and builds the score tables; once at start-up, after build_bitboard_tables.
+void init_position_tables();
+
+// Prefetch hooks for make_move: the hash cluster of a key, and the owner's material and pawn cache
+// entries. They live with the hash table and the thread, which the board does not know.
+void prefetch_hash_cluster(HashKey key);
+void prefetch_thread_caches(const SearchThread* owner, HashKey material_key, HashKey pawn_key);
+
+// Per-move state. The fields from pawn_key to ep_square are copied into the next record by make_move.
+struct StateRecord {
+  HashKey pawn_key;
+  HashKey material_key;
+  int non_pawn_material[2];
+  int castling_rights;
+  int fifty_move_counter;
+  int plies_since_null;
+  PhaseScore psq_score;
+  int ep_square;
+  // computed anew for every move
+  HashKey key;
+  Bitboard checkers;
+  int captured_type;
+  StateRecord* previous;
+};
+
+// Check data for the side to move, built before making moves to tell cheaply whether a move checks.
+struct CheckContext {
+  explicit CheckContext(const Position& pos);
+  Bitboard discovered_candidates;
+  Bitboard pinned;
+  Bitboard check_squares[8];
+  int enemy_king_square;
+};
+
+struct NullMoveBackup {
+  HashKey key;
+  int ep_square;
+  int fifty_move_counter;
+  int plies_since_null;
+};
+
+class Position {
+ public:
+  Position() = default;
+  // Copying gives the copy its own first record (a copy of the source's current one, still linking
+  // into the source's history) and a node count of 0; the source's records must outlive the copy.
+  Position(const Position& other);
+  Position& operator=(const Position& other);
+  // The split-node copy: as above, owned by the given thread.
+  Position(const Position& other, SearchThread* owner);
+
+  // Replaces the whole position. Returns false when the text cannot describe a position the board
+  // can hold (placement off the board, not exactly one king a side, more pieces than the lists hold);
+  // the position is then empty and must not be used. Everything else is accepted as the reader finds it.
+  bool set_from_fen(const std::string& fen, bool chess960, SearchThread* owner);
+  // The extra checks for positions from outside: no pawn on rank 1 or 8, the side not to move not in check.
+  bool is_sound_for_play() const;
+  std::string write_fen() const;
+  void add_castling_right(Color c, Square rook_square);
+  Bitboard attackers_of(Square s, Bitboard occupancy) const;
+  void mirror_colours();
+  // Key, pawn key, material key, piece-square score, non-pawn material and checkers computed from the
+  // pieces alone, into the given record (the others fields are left alone).
+  void compute_from_scratch(StateRecord& out) const;
+
+  // --- queries ---
+  Bitboard pieces() const { return by_type[0]; }
+  Bitboard pieces(Color c) const { return by_colour[c]; }
+  Bitboard pieces_of_type(PieceType pt) const { return by_type[pt]; }
+  Bitboard pieces_of_type(PieceType a, PieceType b) const { return by_type[a] | by_type[b]; }
+  Bitboard pieces(Color c, PieceType pt) const { return by_colour[c] & by_type[pt]; }
+  Bitboard pieces(Color c, PieceType a, PieceType b) const { return by_colour[c] & (by_type[a] | by_type[b]); }
+  Piece piece_on(Square s) const { return board[s]; }
+  bool is_empty(Square s) const { return board[s] == NoPiece; }
+  Square king_square(Color c) const { return piece_list[c][King][0]; }
+  bool in_check() const { return st->checkers != 0; }
+  HashKey key() const { return st->key; }
+  HashKey pawn_key() const { return st->pawn_key; }
+  HashKey material_key() const { return st->material_key; }
+  int game_ply() const { return start_ply + st->plies_since_null; }
+
+  // --- making and taking back moves ---
+  Bitboard pinned_mask() const;
+  bool move_checks(Move m, const CheckContext& ci) const;
+  void make_move(Move m, StateRecord& ns, const CheckContext& ci, bool gives_check);
+  void make_move(Move m, StateRecord& ns);
+  void take_back_move(Move m);
+  void make_null_move(NullMoveBackup& backup);
+  void take_back_null_move(const NullMoveBackup& backup);
+
+  // --- legality and perft ---
+  bool is_legal(Move m, Bitboard pinned) const;
+  // Leaf count of the legal-move tree, depth in half plies; 0 for a depth below one ply.
+  uint64_t count_perft_leaves(Depth depth);
+
+  // --- validation, exchange value, draw rules ---
+  bool is_plausible(Move m) const;
+  bool legal_list_contains(Move m) const;
+  Value exchange_value(Move m) const;
+  bool is_rule_draw(bool skip_repetition) const;
+
+  // Fields, in this order; read directly by the rest of the engine.
+  int board[64];
+  Bitboard by_type[8];
+  Bitboard by_colour[2];
+  int piece_count[2][8];
+  int piece_list[2][8][16];
+  int list_slot[64];
+  int castling_mask[64];
+  int castling_rook_square[4];
+  Bitboard castling_path[4];
+  StateRecord start_state;
+  uint64_t nodes = 0;
+  int start_ply = 0;
+  int side_to_move = White;
+  SearchThread* thread = nullptr;
+  StateRecord* st = &start_state;
+  int chess960 = 0;
+};

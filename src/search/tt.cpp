@@ -1,0 +1,3 @@
+#include "board/position.h"
+
+void prefetch_hash_cluster(HashKey key) { (void)key; }
