@@ -71,9 +71,12 @@ class Position {
   // The split-node copy: as above, owned by the given thread.
   Position(const Position& other, SearchThread* owner);
 
-  // Replaces the whole position. Returns false when the text cannot describe a position the board
-  // can hold (placement off the board, not exactly one king a side, more pieces than the lists hold);
-  // the position is then empty and must not be used. Everything else is accepted as the reader finds it.
+  // Replaces the whole position. Returns false, leaving the position as it was, when the text cannot
+  // describe a position the board can hold: a placement that is not eight ranks of eight squares or holds
+  // an unknown character, not exactly one king a side, more than 16 pieces or 8 pawns a side, or more
+  // promoted pieces than missing pawns. Castling letters without an own rook on that side of a king on
+  // its back rank, and an en-passant square that no double step can have made, are dropped; the
+  // counters are clamped. Pawns on the back ranks and a capturable king are accepted (internal use).
   bool set_from_fen(const std::string& fen, bool chess960, SearchThread* owner);
   // The extra checks for positions from outside: no pawn on rank 1 or 8, the side not to move not in check.
   bool is_sound_for_play() const;
@@ -82,7 +85,8 @@ class Position {
   Bitboard attackers_of(Square s, Bitboard occupancy) const;
   void mirror_colours();
   // Key, pawn key, material key, piece-square score, non-pawn material and checkers computed from the
-  // pieces alone, into the given record (the others fields are left alone).
+  // pieces, the side to move and the current record's castling rights and en-passant square, into the
+  // given record (its other fields are left alone).
   void compute_from_scratch(StateRecord& out) const;
 
   // --- queries ---
@@ -100,6 +104,43 @@ class Position {
   HashKey pawn_key() const { return st->pawn_key; }
   HashKey material_key() const { return st->material_key; }
   int game_ply() const { return start_ply + st->plies_since_null; }
+
+  // --- placing pieces: board, bitboards, lists and slots together ---
+  // A piece joins the end of its list; leaving moves the list's last entry into the vacated slot.
+  void put_piece(Piece pc, Square s) {
+    const Color c = colour_of(pc);
+    const PieceType pt = type_of(pc);
+    board[s] = pc;
+    by_type[0] |= SquareBits[s];
+    by_type[pt] |= SquareBits[s];
+    by_colour[c] |= SquareBits[s];
+    list_slot[s] = piece_count[c][pt]++;
+    piece_list[c][pt][list_slot[s]] = s;
+  }
+  void remove_piece(Square s) {
+    const Piece pc = board[s];
+    const Color c = colour_of(pc);
+    const PieceType pt = type_of(pc);
+    board[s] = NoPiece;
+    by_type[0] ^= SquareBits[s];
+    by_type[pt] ^= SquareBits[s];
+    by_colour[c] ^= SquareBits[s];
+    const Square last = piece_list[c][pt][--piece_count[c][pt]];
+    list_slot[last] = list_slot[s];
+    piece_list[c][pt][list_slot[last]] = last;
+    piece_list[c][pt][piece_count[c][pt]] = NoSquare;
+  }
+  void move_piece(Square from, Square to) {
+    const Piece pc = board[from];
+    const Bitboard both = SquareBits[from] | SquareBits[to];
+    by_type[0] ^= both;
+    by_type[type_of(pc)] ^= both;
+    by_colour[colour_of(pc)] ^= both;
+    board[to] = pc;
+    board[from] = NoPiece;
+    list_slot[to] = list_slot[from];
+    piece_list[colour_of(pc)][type_of(pc)][list_slot[to]] = to;
+  }
 
   // --- making and taking back moves ---
   Bitboard pinned_mask() const;

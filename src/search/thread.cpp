@@ -4,8 +4,9 @@
 
 WorkerPool SearchPool;
 
+// Positions without an owner (scratch boards) have no caches to warm.
 void prefetch_thread_caches(const SearchThread* owner, HashKey material_key, HashKey pawn_key) {
-  (void)owner;
-  (void)material_key;
-  (void)pawn_key;
+  if (!owner) return;
+  prefetch(owner->material_cache.entry_for(material_key));
+  prefetch(owner->pawn_cache.entry_for(pawn_key));
 }

@@ -5,9 +5,14 @@
 #include <vector>
 
 #include "board/types.h"
+#include "eval/material.h"
+#include "eval/pawns.h"
 
+// For now only the owner of the evaluation's caches; needs init_position_tables to have run (the
+// endgame registry's keys), so it is never a global built before the program's entry.
 struct SearchThread {
-  // The evaluation's per-thread caches (material cache with its endgame registry, pawn cache) live here.
+  MaterialCache material_cache;  // 8192 records on the heap, with this thread's endgame registry
+  PawnCache pawn_cache;          // 16384 records on the heap
 };
 
 struct WorkerPool {

@@ -1,3 +1,83 @@
-#include "board/position.h"
+#include "search/tt.h"
 
-void prefetch_hash_cluster(HashKey key) { (void)key; }
+#include <bit>
+#include <cstring>
+#include <iostream>
+#include <new>
+#include <string>
+
+#include "board/bitboard.h"
+#include "board/position.h"
+#include "interface/console.h"
+#include "interface/options.h"
+
+HashTable TranspositionTable;
+
+namespace {
+
+constexpr std::align_val_t ClusterAlignment{64};
+
+// The option text behind the table in force; empty while that is still the registration default.
+std::string HashTextInForce;
+
+}  // namespace
+
+uint64_t cluster_count_for(int megabytes) {
+  const uint64_t mb = megabytes < 1 ? 1 : static_cast<uint64_t>(megabytes);
+  return std::bit_floor((mb << 20) / sizeof(HashCluster));
+}
+
+HashTable::~HashTable() {
+  if (clusters) ::operator delete(clusters, ClusterAlignment);
+}
+
+bool HashTable::resize(int megabytes) {
+  const uint64_t count = cluster_count_for(megabytes);
+  if (count == cluster_count && clusters) return true;
+  if (count > SIZE_MAX / sizeof(HashCluster)) return false;  // not representable on this platform
+  const size_t bytes = static_cast<size_t>(count) * sizeof(HashCluster);
+  void* memory = ::operator new(bytes, ClusterAlignment, std::nothrow);
+  if (!memory) return false;
+  std::memset(memory, 0, bytes);
+  if (clusters) ::operator delete(clusters, ClusterAlignment);
+  clusters = static_cast<HashCluster*>(memory);
+  cluster_count = count;
+  return true;
+}
+
+void HashTable::erase_all() {
+  if (clusters) std::memset(static_cast<void*>(clusters), 0, static_cast<size_t>(cluster_count) * sizeof(HashCluster));
+}
+
+void report_hash_allocation_failure(int megabytes) {
+  std::cerr << "Failed to allocate " << static_cast<unsigned>(megabytes) << "MB for transposition table." << std::endl;
+  exit_after_fatal_error();
+}
+
+void on_hash_size_change(EngineOption& option) {
+  const int megabytes = option.as_int();
+  if (TranspositionTable.resize(megabytes)) {
+    HashTextInForce = option.current_text;
+    return;
+  }
+  option.current_text = HashTextInForce.empty() ? option.default_text : HashTextInForce;
+  std::cerr << "Failed to allocate " << static_cast<unsigned>(megabytes)
+            << "MB for transposition table; keeping the current table." << std::endl;
+}
+
+void on_clear_hash(EngineOption& option) {
+  (void)option;
+  TranspositionTable.erase_all();
+}
+
+// Called by make_move as soon as the new key is known: a cluster may straddle two cache lines.
+void prefetch_hash_cluster(HashKey key) {
+#if VANTOREL_64BIT && defined(__GNUC__)
+  if (!TranspositionTable.clusters) return;
+  const char* p = reinterpret_cast<const char*>(TranspositionTable.first_entry(key));
+  __builtin_prefetch(p);
+  __builtin_prefetch(p + 64);
+#else
+  (void)key;
+#endif
+}

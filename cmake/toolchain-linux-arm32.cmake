@@ -1,0 +1,19 @@
+# Cross build of the 32-bit ARM Linux program (hard-float EABI) with Debian's arm-linux-gnueabihf toolchain.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR arm)
+
+set(VANTOREL_CROSS_PREFIX arm-linux-gnueabihf)
+set(CMAKE_C_COMPILER ${VANTOREL_CROSS_PREFIX}-gcc)
+set(CMAKE_CXX_COMPILER ${VANTOREL_CROSS_PREFIX}-g++)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${VANTOREL_CROSS_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Lets ctest and try_run start the program on this host.
+find_program(VANTOREL_QEMU_ARM NAMES qemu-arm-static qemu-arm NO_CMAKE_FIND_ROOT_PATH)
+if(VANTOREL_QEMU_ARM)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${VANTOREL_QEMU_ARM})
+endif()

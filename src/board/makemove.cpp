@@ -1,0 +1,309 @@
+#include "board/position.h"
+
+namespace {
+
+// Pieces of `blockers_colour` that stand alone between a slider of `sliders_colour` and the square.
+Bitboard lone_blockers(const Position& pos, Square target, Color sliders_colour, Color blockers_colour) {
+  Bitboard sliders = (pos.pieces(sliders_colour, Rook, Queen) & EmptyBoardAttacks[Rook][target]) |
+                     (pos.pieces(sliders_colour, Bishop, Queen) & EmptyBoardAttacks[Bishop][target]);
+  Bitboard result = 0;
+  while (sliders) {
+    const Bitboard between = BetweenSquares[target][pop_lsb(sliders)] & pos.pieces();
+    if (between && !more_than_one(between) && (between & pos.pieces(blockers_colour))) result |= between;
+  }
+  return result;
+}
+
+bool on_one_line(Square a, Square b, Square c) {
+  return ((BetweenSquares[a][b] & SquareBits[c]) | (BetweenSquares[a][c] & SquareBits[b]) |
+          (BetweenSquares[b][c] & SquareBits[a])) != 0;
+}
+
+// King and rook targets of a castling from the king's and the rook's squares.
+void castling_targets(Color us, Square king_from, Square rook_from, Square& king_to, Square& rook_to) {
+  const bool king_side = king_from < rook_from;
+  const Rank back = us == White ? 0 : 7;
+  king_to = make_square(king_side ? 6 : 2, back);
+  rook_to = make_square(king_side ? 5 : 3, back);
+}
+
+inline void prefetch_for_hash(HashKey key) {
+#if VANTOREL_64BIT
+  prefetch_hash_cluster(key);
+#else
+  (void)key;
+#endif
+}
+
+}  // namespace
+
+CheckContext::CheckContext(const Position& pos) {
+  const Color us = pos.side_to_move;
+  const Color them = us ^ 1;
+  enemy_king_square = pos.king_square(them);
+  pinned = lone_blockers(pos, pos.king_square(us), them, us);
+  discovered_candidates = lone_blockers(pos, enemy_king_square, us, us);
+  check_squares[NoPieceType] = 0;
+  check_squares[Pawn] = StepTargets[make_piece(them, Pawn)][enemy_king_square];
+  check_squares[Knight] = StepTargets[Knight][enemy_king_square];
+  check_squares[Bishop] = bishop_attacks(enemy_king_square, pos.pieces());
+  check_squares[Rook] = rook_attacks(enemy_king_square, pos.pieces());
+  check_squares[Queen] = check_squares[Bishop] | check_squares[Rook];
+  check_squares[King] = 0;
+  check_squares[7] = 0;
+}
+
+Bitboard Position::pinned_mask() const { return lone_blockers(*this, king_square(side_to_move), side_to_move ^ 1, side_to_move); }
+
+bool Position::move_checks(Move m, const CheckContext& ci) const {
+  const Square from = move_from(m);
+  const Square to = move_to(m);
+  const PieceType pt = type_of(board[from]);
+  const Square k = ci.enemy_king_square;
+  const Color us = side_to_move;
+
+  if (ci.check_squares[pt] & SquareBits[to]) return true;
+
+  if (ci.discovered_candidates & SquareBits[from]) {
+    if (pt != Pawn && pt != King) return true;
+    if (!on_one_line(from, to, k)) return true;
+  }
+
+  switch (move_kind(m)) {
+    case MoveNormal:
+      return false;
+    case MovePromotion:
+      return (attacks_by_piece(make_piece(us, promotion_type(m)), to, pieces() ^ SquareBits[from]) & SquareBits[k]) != 0;
+    case MoveEnPassant: {
+      const Square captured = make_square(file_of(to), rank_of(from));
+      const Bitboard o = (pieces() ^ SquareBits[from] ^ SquareBits[captured]) | SquareBits[to];
+      return (rook_attacks(k, o) & pieces(us, Rook, Queen)) || (bishop_attacks(k, o) & pieces(us, Bishop, Queen));
+    }
+    default: {
+      Square king_to, rook_to;
+      castling_targets(us, from, to, king_to, rook_to);
+      const Bitboard o = (pieces() & ~(SquareBits[from] | SquareBits[to])) | SquareBits[king_to] | SquareBits[rook_to];
+      return (rook_attacks(rook_to, o) & SquareBits[k]) != 0;
+    }
+  }
+}
+
+void Position::make_move(Move m, StateRecord& ns) {
+  const CheckContext ci(*this);
+  make_move(m, ns, ci, move_checks(m, ci));
+}
+
+void Position::make_move(Move m, StateRecord& ns, const CheckContext& ci, bool gives_check) {
+  ++nodes;
+  ns.pawn_key = st->pawn_key;
+  ns.material_key = st->material_key;
+  ns.non_pawn_material[0] = st->non_pawn_material[0];
+  ns.non_pawn_material[1] = st->non_pawn_material[1];
+  ns.castling_rights = st->castling_rights;
+  ns.fifty_move_counter = st->fifty_move_counter;
+  ns.plies_since_null = st->plies_since_null;
+  ns.psq_score = st->psq_score;
+  ns.ep_square = st->ep_square;
+  HashKey key = st->key ^ SideToMoveKey;
+  ns.previous = st;
+  st = &ns;
+  ++st->fifty_move_counter;
+  ++st->plies_since_null;
+
+  const Color us = side_to_move;
+  const Color them = us ^ 1;
+  const Square from = move_from(m);
+  const Square to = move_to(m);
+
+  if (move_kind(m) == MoveCastling) {
+    const Square king_from = from, rook_from = to;
+    Square king_to, rook_to;
+    castling_targets(us, king_from, rook_from, king_to, rook_to);
+    const Piece king = make_piece(us, King), rook = make_piece(us, Rook);
+    // Both pieces leave before either lands: in Chess960 a target can be the other piece's origin.
+    const int king_slot = list_slot[king_from], rook_slot = list_slot[rook_from];
+    const Bitboard king_path = SquareBits[king_from] ^ SquareBits[king_to];
+    const Bitboard rook_path = SquareBits[rook_from] ^ SquareBits[rook_to];
+    by_type[King] ^= king_path;
+    by_type[Rook] ^= rook_path;
+    by_type[0] ^= king_path ^ rook_path;
+    by_colour[us] ^= king_path ^ rook_path;
+    board[king_from] = NoPiece;
+    board[rook_from] = NoPiece;
+    board[king_to] = king;
+    board[rook_to] = rook;
+    list_slot[king_to] = king_slot;
+    list_slot[rook_to] = rook_slot;
+    piece_list[us][King][king_slot] = king_to;
+    piece_list[us][Rook][rook_slot] = rook_to;
+
+    st->captured_type = NoPieceType;
+    st->psq_score += SquareBonusTable[king][king_to] - SquareBonusTable[king][king_from] + SquareBonusTable[rook][rook_to] -
+                     SquareBonusTable[rook][rook_from];
+    key ^= PieceSquareKeys[us][King][king_from] ^ PieceSquareKeys[us][King][king_to] ^
+           PieceSquareKeys[us][Rook][rook_from] ^ PieceSquareKeys[us][Rook][rook_to];
+    if (st->ep_square != NoSquare) {
+      key ^= EnPassantKeys[file_of(st->ep_square)];
+      st->ep_square = NoSquare;
+    }
+    key ^= CastlingKeys[st->castling_rights & castling_mask[king_from]];
+    st->castling_rights &= ~castling_mask[king_from];
+    st->key = key;
+    st->checkers = attackers_of(king_square(them), pieces()) & pieces(us);
+    side_to_move = them;
+    return;
+  }
+
+  const Piece pc = board[from];
+  const PieceType pt = type_of(pc);
+  Square captured_square = to;
+  PieceType captured = type_of(board[to]);
+  if (move_kind(m) == MoveEnPassant) {
+    captured_square = us == White ? to - 8 : to + 8;
+    captured = Pawn;
+  } else if (board[to] == NoPiece) {
+    captured = NoPieceType;
+  }
+
+  if (captured) {
+    const Piece captured_piece = make_piece(them, captured);
+    if (captured == Pawn)
+      st->pawn_key ^= PieceSquareKeys[them][Pawn][captured_square];
+    else
+      st->non_pawn_material[them] -= MaterialWorth[0][captured];
+    remove_piece(captured_square);
+    st->material_key ^= PieceSquareKeys[them][captured][piece_count[them][captured]];
+    key ^= PieceSquareKeys[them][captured][captured_square];
+    st->psq_score -= SquareBonusTable[captured_piece][captured_square];
+    st->fifty_move_counter = 0;
+  }
+
+  key ^= PieceSquareKeys[us][pt][from] ^ PieceSquareKeys[us][pt][to];
+  if (st->ep_square != NoSquare) {
+    key ^= EnPassantKeys[file_of(st->ep_square)];
+    st->ep_square = NoSquare;
+  }
+
+  if (st->castling_rights) {
+    const int lost = castling_mask[from] | castling_mask[to];
+    if (lost) {
+      key ^= CastlingKeys[st->castling_rights & lost];
+      st->castling_rights &= ~lost;
+    }
+  }
+
+  prefetch_for_hash(key);
+
+  move_piece(from, to);
+
+  if (pt == Pawn) {
+    if ((to ^ from) == 16) {
+      const Square passed = (from + to) / 2;
+      if (StepTargets[make_piece(us, Pawn)][passed] & pieces(them, Pawn)) {
+        st->ep_square = passed;
+        key ^= EnPassantKeys[file_of(passed)];
+      }
+    } else if (move_kind(m) == MovePromotion) {
+      const PieceType promoted = promotion_type(m);
+      const Piece promoted_piece = make_piece(us, promoted);
+      remove_piece(to);
+      put_piece(promoted_piece, to);
+      st->material_key ^= PieceSquareKeys[us][promoted][piece_count[us][promoted] - 1] ^
+                          PieceSquareKeys[us][Pawn][piece_count[us][Pawn]];
+      key ^= PieceSquareKeys[us][Pawn][to] ^ PieceSquareKeys[us][promoted][to];
+      st->psq_score += SquareBonusTable[promoted_piece][to] - SquareBonusTable[pc][to];
+      st->non_pawn_material[us] += MaterialWorth[0][promoted];
+    }
+    st->pawn_key ^= PieceSquareKeys[us][Pawn][from];
+    if (move_kind(m) != MovePromotion) st->pawn_key ^= PieceSquareKeys[us][Pawn][to];
+    st->fifty_move_counter = 0;
+  }
+
+  st->psq_score += SquareBonusTable[pc][to] - SquareBonusTable[pc][from];
+
+#if VANTOREL_64BIT
+  if (thread) prefetch_thread_caches(thread, st->material_key, st->pawn_key);
+#endif
+
+  st->captured_type = captured;
+  st->key = key;
+  st->checkers = 0;
+
+  if (gives_check) {
+    if (move_kind(m) != MoveNormal) {
+      st->checkers = attackers_of(king_square(them), pieces()) & pieces(us);
+    } else {
+      const Square k = king_square(them);
+      if (ci.check_squares[pt] & SquareBits[to]) st->checkers |= SquareBits[to];
+      if (ci.discovered_candidates & SquareBits[from]) {
+        if (pt != Rook) st->checkers |= rook_attacks(k, pieces()) & pieces(us, Rook, Queen);
+        if (pt != Bishop) st->checkers |= bishop_attacks(k, pieces()) & pieces(us, Bishop, Queen);
+      }
+    }
+  }
+
+  side_to_move = them;
+}
+
+void Position::take_back_move(Move m) {
+  side_to_move ^= 1;
+  const Color us = side_to_move;
+  const Color them = us ^ 1;
+  const Square from = move_from(m);
+  const Square to = move_to(m);
+
+  if (move_kind(m) == MoveCastling) {
+    const Square king_from = from, rook_from = to;
+    Square king_to, rook_to;
+    castling_targets(us, king_from, rook_from, king_to, rook_to);
+    const int king_slot = list_slot[king_to], rook_slot = list_slot[rook_to];
+    const Bitboard king_path = SquareBits[king_from] ^ SquareBits[king_to];
+    const Bitboard rook_path = SquareBits[rook_from] ^ SquareBits[rook_to];
+    by_type[King] ^= king_path;
+    by_type[Rook] ^= rook_path;
+    by_type[0] ^= king_path ^ rook_path;
+    by_colour[us] ^= king_path ^ rook_path;
+    board[king_to] = NoPiece;
+    board[rook_to] = NoPiece;
+    board[king_from] = make_piece(us, King);
+    board[rook_from] = make_piece(us, Rook);
+    list_slot[king_from] = king_slot;
+    list_slot[rook_from] = rook_slot;
+    piece_list[us][King][king_slot] = king_from;
+    piece_list[us][Rook][rook_slot] = rook_from;
+  } else {
+    if (move_kind(m) == MovePromotion) {
+      remove_piece(to);
+      put_piece(make_piece(us, Pawn), to);
+    }
+    move_piece(to, from);
+    if (st->captured_type) {
+      const Square captured_square = move_kind(m) == MoveEnPassant ? (us == White ? to - 8 : to + 8) : to;
+      put_piece(make_piece(them, st->captured_type), captured_square);
+    }
+  }
+  st = st->previous;
+}
+
+void Position::make_null_move(NullMoveBackup& backup) {
+  backup.key = st->key;
+  backup.ep_square = st->ep_square;
+  backup.fifty_move_counter = st->fifty_move_counter;
+  backup.plies_since_null = st->plies_since_null;
+
+  side_to_move ^= 1;
+  if (st->ep_square != NoSquare) st->key ^= EnPassantKeys[file_of(st->ep_square)];
+  st->key ^= SideToMoveKey;
+  ++st->fifty_move_counter;
+  st->ep_square = NoSquare;
+  st->plies_since_null = 0;
+  prefetch_for_hash(st->key);
+}
+
+void Position::take_back_null_move(const NullMoveBackup& backup) {
+  st->key = backup.key;
+  st->ep_square = backup.ep_square;
+  st->fifty_move_counter = backup.fifty_move_counter;
+  st->plies_since_null = backup.plies_since_null;
+  side_to_move ^= 1;
+}

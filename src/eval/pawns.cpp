@@ -1,0 +1,178 @@
+#include "eval/pawns.h"
+
+#include <algorithm>
+
+#include "eval/evaluate.h"
+
+namespace {
+
+constexpr PhaseScore PawnStructureScale = S(233, 201);
+
+// [opposed][file]
+constexpr PhaseScore IsolatedCost[2][8] = {
+    {S(37, 45), S(54, 52), S(60, 52), S(60, 52), S(60, 52), S(60, 52), S(54, 52), S(37, 45)},
+    {S(25, 30), S(36, 35), S(40, 35), S(40, 35), S(40, 35), S(40, 35), S(36, 35), S(25, 30)}};
+constexpr PhaseScore DoubledCost[2][8] = {
+    {S(13, 43), S(20, 48), S(23, 48), S(23, 48), S(23, 48), S(23, 48), S(20, 48), S(13, 43)},
+    {S(13, 43), S(20, 48), S(23, 48), S(23, 48), S(23, 48), S(23, 48), S(20, 48), S(13, 43)}};
+constexpr PhaseScore BackwardCost[2][8] = {
+    {S(30, 42), S(43, 46), S(49, 46), S(49, 46), S(49, 46), S(49, 46), S(43, 46), S(30, 42)},
+    {S(20, 28), S(29, 31), S(33, 31), S(33, 31), S(33, 31), S(33, 31), S(29, 31), S(20, 28)}};
+// by file
+constexpr PhaseScore ConnectedBonus[8] = {S(11, -1), S(13, -1), S(13, -1), S(14, -1),
+                                          S(14, -1), S(13, -1), S(13, -1), S(11, -1)};
+// by relative rank
+constexpr PhaseScore CandidatePasserBonus[8] = {S(0, 0),   S(6, 13),   S(6, 13), S(14, 29),
+                                                S(34, 68), S(83, 166), S(0, 0),  S(0, 0)};
+
+constexpr int KingCoverBase = 263;
+// [side file][relative rank of our nearest pawn, 0 = none]
+constexpr int ShelterGap[2][8] = {{141, 0, 38, 102, 128, 141, 141, 0}, {61, 0, 16, 44, 56, 61, 61, 0}};
+// [enemy pawn directly in front of ours][relative rank of the enemy's nearest pawn, 0 = none]
+constexpr int StormThreat[2][8] = {{26, 0, 128, 51, 26, 0, 0, 0}, {13, 0, 64, 25, 13, 0, 0, 0}};
+
+// One rank toward the enemy; shifts drop what leaves the board.
+template <Color Us>
+constexpr Bitboard shift_forward(Bitboard b) {
+  return Us == White ? b << 8 : b >> 8;
+}
+
+template <Color Us>
+constexpr Bitboard shift_backward(Bitboard b) {
+  return Us == White ? b >> 8 : b << 8;
+}
+
+template <Color Us>
+PhaseScore score_pawns(const Position& pos, PawnRecord& e) {
+  constexpr Color Them = Us ^ 1;
+  const Bitboard ours = pos.pieces(Us, Pawn);
+  const Bitboard theirs = pos.pieces(Them, Pawn);
+  const Bitboard all_pawns = ours | theirs;
+  PhaseScore sum = 0;
+
+  for (int i = 0; i < pos.piece_count[Us][Pawn]; ++i) {
+    const Square s = pos.piece_list[Us][Pawn][i];
+    const File f = file_of(s);
+    const Rank r = relative_rank(Us, s);
+    const Bitboard rank_bits = RankMask[rank_of(s)];
+
+    e.half_open_files[Us] &= ~(1 << f);
+
+    const Bitboard neighbours = ours & AdjacentFilesMask[f];
+    const bool isolated = !neighbours;
+    const bool connected = neighbours & (rank_bits | shift_backward<Us>(rank_bits));
+    const bool doubled = ours & AheadOnFileMask[Us][s];
+    const bool opposed = theirs & AheadOnFileMask[Us][s];
+    const bool passed = !(theirs & PassedPawnSpan[Us][s]);
+    const Bitboard captures = StepTargets[make_piece(Us, Pawn)][s];
+
+    bool backward = false;
+    if (!(passed | isolated | connected) && !(ours & PawnAttackSpan[Them][s]) && !(theirs & captures)) {
+      // Walk the two attacked squares forward to the first pawn; an own neighbour always stands ahead,
+      // and the emptiness test only guards a pawn on its last rank (which is passed anyway).
+      Bitboard b = captures;
+      while (b && !(b & all_pawns)) b = shift_forward<Us>(b);
+      backward = (b | shift_forward<Us>(b)) & theirs;
+    }
+
+    bool candidate = false;
+    if (!(opposed | passed | backward | isolated)) {
+      // Not passed, so an enemy pawn stands ahead and the square in front is on the board.
+      const Square front = Us == White ? s + 8 : s - 8;
+      const Bitboard supporters = ours & PawnAttackSpan[Them][front];
+      candidate = supporters && popcount(supporters) >= popcount(theirs & PawnAttackSpan[Us][s]);
+    }
+
+    if (passed && !doubled) e.passed_pawns[Us] |= SquareBits[s];
+
+    const int o = opposed ? 1 : 0;
+    if (isolated) sum -= IsolatedCost[o][f];
+    if (doubled) sum -= DoubledCost[o][f];
+    if (backward) sum -= BackwardCost[o][f];
+    if (connected) sum += ConnectedBonus[f];
+    if (candidate) sum += CandidatePasserBonus[r];
+  }
+  return sum;
+}
+
+}  // namespace
+
+template <Color Us>
+int king_cover_value(const Position& pos, Square ksq) {
+  constexpr Color Them = Us ^ 1;
+  const File c = std::clamp(file_of(ksq), 1, 6);
+  const Bitboard ahead = AheadRanksMask[Us][rank_of(ksq)];
+  const Bitboard ours = pos.pieces(Us, Pawn) & ahead;
+  const Bitboard theirs = pos.pieces(Them, Pawn) & (ahead | RankMask[rank_of(ksq)]);
+
+  int value = KingCoverBase;
+  for (File x = c - 1; x <= c + 1; ++x) {
+    // The pawn nearest to Us's first rank on the file.
+    const Bitboard o = ours & FileMask[x];
+    const Bitboard t = theirs & FileMask[x];
+    const int u = o ? relative_rank(Us, Us == White ? lsb(o) : msb(o)) : 0;
+    const int v = t ? relative_rank(Us, Us == White ? lsb(t) : msb(t)) : 0;
+    value -= ShelterGap[x != c][u] + StormThreat[v == u + 1][v];
+  }
+  return value;
+}
+
+template <Color Us>
+PhaseScore PawnRecord::refresh_king_safety(const Position& pos, Square ksq) {
+  const int rights = pos.st->castling_rights;
+  king_square[Us] = ksq;
+  castling_rights[Us] = rights & (Us == White ? 3 : 12);
+
+  int e = 0;
+  const Bitboard pawns = pos.pieces(Us, Pawn);
+  if (pawns) {
+    int d = 1;
+    while (d < 7 && !(DistanceRing[ksq][d - 1] & pawns)) ++d;
+    e = -16 * d;
+  }
+
+  // Castling rights need the king on its first rank, so the targets are only weighed there.
+  int m = 0;
+  if (relative_rank(Us, ksq) <= 3) {
+    m = king_cover_value<Us>(pos, ksq);
+    if (rights & (Us == White ? WhiteKingSide : BlackKingSide))
+      m = std::max(m, king_cover_value<Us>(pos, Us == White ? 6 : 62));
+    if (rights & (Us == White ? WhiteQueenSide : BlackQueenSide))
+      m = std::max(m, king_cover_value<Us>(pos, Us == White ? 2 : 58));
+  }
+
+  king_safety[Us] = S(m, e);
+  return king_safety[Us];
+}
+
+template int king_cover_value<White>(const Position&, Square);
+template int king_cover_value<Black>(const Position&, Square);
+template PhaseScore PawnRecord::refresh_king_safety<White>(const Position&, Square);
+template PhaseScore PawnRecord::refresh_king_safety<Black>(const Position&, Square);
+
+// Every slot starts with a key whose low bits name another slot, so no key can match it before it is
+// filled; the pawnless key 0 is then computed like any other.
+PawnCache::PawnCache() : table(std::make_unique<PawnRecord[]>(Size)) {
+  for (std::size_t i = 0; i < Size; ++i) table[i].key = HashKey(i) ^ 1;
+}
+
+PawnRecord& PawnCache::lookup(const Position& pos) {
+  const HashKey key = pos.pawn_key();
+  PawnRecord& e = table[key & (Size - 1)];
+  if (e.key == key) return e;
+
+  e.key = key;
+  e.passed_pawns[White] = e.passed_pawns[Black] = 0;
+  e.king_square[White] = e.king_square[Black] = NoSquare;
+  e.half_open_files[White] = e.half_open_files[Black] = 0xFF;
+
+  const Bitboard white = pos.pieces(White, Pawn);
+  const Bitboard black = pos.pieces(Black, Pawn);
+  e.pawn_attacks[White] = ((white & ~FileMask[0]) << 7) | ((white & ~FileMask[7]) << 9);
+  e.pawn_attacks[Black] = ((black & ~FileMask[0]) >> 9) | ((black & ~FileMask[7]) >> 7);
+
+  const PhaseScore black_sum = score_pawns<Black>(pos, e);
+  const PhaseScore white_sum = score_pawns<White>(pos, e);
+  e.value = scale_by_weight(white_sum - black_sum, PawnStructureScale);
+  return e;
+}
