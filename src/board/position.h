@@ -153,7 +153,8 @@ class Position {
 
   // --- legality and perft ---
   bool is_legal(Move m, Bitboard pinned) const;
-  // Leaf count of the legal-move tree, depth in half plies; 0 for a depth below one ply.
+  // Leaf count of the legal-move tree, depth in half plies. An odd depth counts as the next whole ply
+  // (1 as 2, 3 as 4); a depth of 0 or less is the position itself, 1 leaf. Every depth ends.
   uint64_t count_perft_leaves(Depth depth);
 
   // --- validation, exchange value, draw rules ---

@@ -21,7 +21,7 @@ constexpr Piece KingCode = make_piece(White, King);
 
 bool steps_to(Square from, Square to) { return (StepTargets[KingCode][from] & SquareBits[to]) != 0; }
 
-uint32_t classify_leaf(uint32_t idx) {
+uint8_t classify_leaf(uint32_t idx) {
   const int lone_to_move = idx & 1;
   const Square k = (idx >> 1) & 63;
   const Square K = (idx >> 7) & 63;
@@ -89,9 +89,9 @@ bool normalise_kpk(const Position& pos, Color strong, Square& K, Square& k, Squa
 }  // namespace
 
 void build_kpk_bitbase() {
-  // 196608 classes: too large for a small thread stack, so on the heap.
+  // One byte per index holds every class; 192 KB is still too much for a small thread stack, so heap.
   std::unique_ptr<uint8_t[]> classes(new uint8_t[KpkIndexCount]);
-  for (uint32_t idx = 0; idx < KpkIndexCount; ++idx) classes[idx] = static_cast<uint8_t>(classify_leaf(idx));
+  for (uint32_t idx = 0; idx < KpkIndexCount; ++idx) classes[idx] = classify_leaf(idx);
 
   for (bool changed = true; changed;) {
     changed = false;

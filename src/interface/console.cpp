@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
-constinit Mutex ConsoleLock;
+Mutex ConsoleLock;
 
 std::ostream& lock_console_output() {
   ConsoleLock.lock();

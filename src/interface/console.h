@@ -6,8 +6,8 @@
 
 #include "search/platform.h"
 
-// The process-wide lock for whole lines on standard output. Constant-initialised, so it exists
-// before any thread and outlives every function-local static that may still write at exit.
+// The process-wide lock for whole lines on standard output. A global built before the entry runs, so
+// it exists before any thread and outlives every function-local static that may still write at exit.
 extern Mutex ConsoleLock;
 
 // Takes ConsoleLock and returns standard output.

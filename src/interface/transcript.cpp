@@ -14,7 +14,7 @@ namespace {
 // Guards the transcript file and TranscriptLastChar: the command loop logs input while search threads
 // log output. Taken after the console call returns (never while waiting for input), and inside the
 // console lock when a writer holds that: console lock first, then this one.
-constinit Mutex TranscriptLock;
+Mutex TranscriptLock;
 
 }  // namespace
 

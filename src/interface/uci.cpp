@@ -1,6 +1,6 @@
 #include "interface/uci.h"
 
-#include <cstring>
+#include <atomic>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
@@ -178,13 +178,20 @@ struct Command {
 };
 
 const Command Commands[] = {
-    {"quit", handle_stop_command},       {"stop", handle_stop_command},
-    {"ponderhit", handle_ponderhit_command}, {"go", handle_go_command},
-    {"ucinewgame", handle_ucinewgame_command}, {"isready", handle_isready_command},
-    {"position", handle_position},       {"setoption", handle_setoption},
-    {"d", handle_display_command},       {"flip", handle_flip_command},
-    {"eval", handle_eval_command},       {"bench", handle_bench_command},
-    {"key", handle_key_command},         {"uci", handle_uci_command},
+    {"quit", handle_stop_command},
+    {"stop", handle_stop_command},
+    {"ponderhit", handle_ponderhit_command},
+    {"go", handle_go_command},
+    {"ucinewgame", handle_ucinewgame_command},
+    {"isready", handle_isready_command},
+    {"position", handle_position},
+    {"setoption", handle_setoption},
+    {"d", handle_display_command},
+    {"flip", handle_flip_command},
+    {"eval", handle_eval_command},
+    {"bench", handle_bench_command},
+    {"key", handle_key_command},
+    {"uci", handle_uci_command},
     {"perft", handle_perft_command},
 };
 

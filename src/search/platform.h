@@ -9,7 +9,7 @@
 // A mutual-exclusion lock; usable with std::lock_guard.
 class Mutex {
  public:
-  constexpr Mutex() noexcept = default;
+  Mutex() = default;
   Mutex(const Mutex&) = delete;
   Mutex& operator=(const Mutex&) = delete;
   void lock() { native.lock(); }

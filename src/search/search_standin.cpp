@@ -33,7 +33,7 @@ void launch_search(const Position& pos, const GoLimits& limits, const std::vecto
   CurrentSignals.failed_low_at_root = false;
   RootBoard = pos;
   CurrentLimits = limits;
-  stack.reset();
+  if (stack) SearchStateStack = std::move(stack);  // frees the stack held before
 }
 
 void await_main_idle() {}

@@ -301,6 +301,7 @@ TEST(MoveGeneration, AnswersChecksWithExactlyTheLegalMoves) {
        "e1f1 e1d2 e1f2"},
       {"en passant takes the pawn that checks", "8/8/8/2k5/3Pp3/8/8/4K3 b - d3 0 1",
        "c5b4 c5c4 c5d4 c5b5 c5d5 c5b6 c5c6 c5d6 e4d3"},
+      {"en passant does not answer a knight's check", "7k/8/8/3pP3/8/3n4/8/4K3 w - d6 0 1", "e1d1 e1f1 e1d2 e1e2"},
   };
   for (const LegalCase& c : cases) {
     Position pos;

@@ -45,14 +45,14 @@ TEST(EndgameScaling, RulesGiveTheirFactorsOnEveryTwin) {
       {"8/8/8/3k4/3P4/8/7r/1R2K3 w - - 0 1", ScaleDraw},  // king in front, strong king far
       {"8/3K4/8/2P5/8/8/r6k/2R5 w - - 0 1", 102},           // rook behind the pawn, king ahead
       {"8/8/8/8/4k3/8/2P1K3/6rR w - - 0 1", ScaleNone},
-      {"8/8/8/8/2P5/8/3k4/1R1K2r1 b - - 0 1", ScaleNone},
+      {"8/8/8/7K/2P5/8/3k4/1R4r1 b - - 0 1", ScaleNone},
       {"8/8/3k4/7r/2P5/8/8/1RK5 w - - 0 1", 14},           // defender beside the pawn, far from K
       {"8/8/8/8/2Pk4/8/7r/1RK5 w - - 0 1", 18},
       {"8/8/2k5/8/2P5/8/7r/1RK5 w - - 0 1", 10},
       // two pawns against one
       {"8/6k1/6p1/8/5PP1/8/r7/4K2R w - - 0 1", 15},
       {"8/6k1/8/6p1/8/5PP1/r7/4K2R w - - 0 1", 10},
-      {"8/8/8/6p1/5PPk/8/r7/4K2R w - - 0 1", ScaleNone},  // the king is not beyond the pawns
+      {"8/8/8/6p1/5PPk/8/r7/1R2K3 w - - 0 1", ScaleNone},  // the king is not beyond the pawns
       {"8/6k1/6p1/8/4P1P1/8/r7/4K2R w - - 0 1", ScaleNone}, // e4 is passed
       // bishop and pawn against bishop
       {"4k3/8/8/4P3/8/8/8/2B1Kb2 w - - 0 1", ScaleDraw},    // opposite bishops, pawn on the 5th
@@ -72,13 +72,13 @@ TEST(EndgameScaling, RulesGiveTheirFactorsOnEveryTwin) {
       {"4k3/8/8/4P3/8/8/8/2B1K1n1 w - - 0 1", ScaleDraw},
       {"4k3/8/8/4P3/8/8/8/3BK1n1 w - - 0 1", ScaleNone},
       // knight and pawn against king
-      {"1k6/P7/8/8/8/8/8/4K1N1 w - - 0 1", ScaleDraw},
+      {"1k6/P7/8/8/8/8/8/4K1N1 b - - 0 1", ScaleDraw},
       {"2k5/P7/8/8/8/8/8/4K1N1 w - - 0 1", ScaleNone},
       // bishop and rook-file pawns
       {"8/1k6/8/P7/8/8/8/2B1K3 w - - 0 1", ScaleDraw},
       {"8/1k6/8/P7/8/8/8/3BK3 w - - 0 1", ScaleNone},      // the bishop controls a8
       {"8/8/2k5/P7/P7/8/8/2B1K3 w - - 0 1", ScaleNone},    // king too far from the file
-      {"8/8/1k6/P7/P7/8/8/2B1K3 w - - 0 1", ScaleDraw},    // level with the leading pawn
+      {"8/8/1k6/P7/P7/8/8/2B1K3 b - - 0 1", ScaleDraw},    // beyond the leading pawn
       {"8/8/8/Pk6/8/P7/8/2B1K3 w - - 0 1", ScaleDraw},
       {"8/8/8/P7/1k6/8/P7/2B1K3 w - - 0 1", ScaleNone},
       // queen against rook and pawns

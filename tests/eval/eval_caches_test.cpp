@@ -48,6 +48,10 @@ TEST(PawnCache, StructureTerms) {
       {"4k3/8/4p3/8/3P4/2P5/8/4K3 w - - 0 1", S(80, 62), bits({"c3"}), 0, 0xF3, 0xEF},
       // d3 would be backward but can capture e4; e5 is passed (e4 stands behind it), e4 isolated.
       {"4k3/8/8/4P3/4p3/3P4/8/4K3 w - - 0 1", S(54, 40), bits({"e5"}), 0, 0xE7, 0xEF},
+      // Pawns on the back ranks (only internal positions have them) stay on the board: isolated and
+      // passed; and b1's backward walk starts from the first rank.
+      {"P3k3/8/8/8/8/8/8/4K2p w - - 0 1", S(0, 0), bits({"a8"}), bits({"h1"}), 0xFE, 0x7F},
+      {"4k3/8/8/8/2p5/P7/8/1P2K3 w - - 0 1", S(15, 4), bits({"a3"}), 0, 0xFC, 0xFB},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);

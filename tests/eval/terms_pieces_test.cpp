@@ -56,6 +56,7 @@ TEST(PieceTerms, RooksAndQueens) {
       // Shut in by the own king: 180 - 16 * mobility, halved while a castling right is held.
       {"4k3/p7/8/8/8/8/6PP/6KR w - - 0 1", White, TraceRooks, -S(180, 0)},
       {"4k3/p7/8/8/8/8/6PP/6KR w K - 0 1", White, TraceRooks, -S(90, 0)},
+      {"4k2r/p7/8/8/8/8/6PP/6KR w k - 0 1", White, TraceRooks, -S(180, 0)},  // only Black's right
       {"4k3/p7/8/8/8/8/6PP/5K1R w - - 0 1", White, TraceRooks, -S(164, 0)},
       {"4k3/7p/8/8/8/8/PP6/RK6 w - - 0 1", White, TraceRooks, -S(180, 0)},
       {"4k3/p7/8/8/8/8/6PP/4K2R w - - 0 1", White, TraceRooks, 0},  // the f-file has no own pawn
@@ -64,6 +65,7 @@ TEST(PieceTerms, RooksAndQueens) {
       {"4k3/4q2p/8/8/8/8/7P/K3R3 w - - 0 1", White, TraceRooks, S(67, 70)},  // open file and pin of the queen
       // Seventh rank with the king on the eighth, and two enemy pawns on the piece's rank.
       {"6k1/p2R3p/8/8/8/8/P7/4K3 w - - 0 1", White, TraceRooks, S(52, 137)},
+      {"8/p2R2kp/8/8/8/8/P7/4K3 w - - 0 1", White, TraceRooks, S(49, 117)},  // king off the eighth
       {"6k1/p2Q3p/8/8/8/8/P7/4K3 w - - 0 1", White, TraceQueens, S(3, 88)},
   };
   check_cases(std::begin(cases), std::end(cases));
@@ -74,6 +76,8 @@ TEST(PieceTerms, MobilityUsesTheXraySets) {
   const TermCase cases[] = {
       // A knight reaching all eight squares scores entry 8, the same as entry 7.
       {"4k3/7p/8/8/3N4/8/7P/4K3 w - - 0 1", White, TraceMobility, scale_by_weight(S(38, 27), S(252, 344))},
+      // Squares that enemy pawns attack are outside the mobility area: c6 and e6 leave 6.
+      {"4k3/3p3p/8/8/3N4/8/7P/4K3 w - - 0 1", White, TraceMobility, scale_by_weight(S(31, 22), S(252, 344))},
       // The bishop behind its queen reaches 8 squares, the queen 22.
       {"4k3/7p/8/8/8/2Q5/1B5P/4K3 w - - 0 1", White, TraceMobility,
        scale_by_weight(S(71, 65) + S(20, 35), S(252, 344))},

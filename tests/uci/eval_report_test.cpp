@@ -4,30 +4,20 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+#include "engine_process.h"
 
 namespace {
 
-// Runs the engine on the given standard input and returns its standard output.
-std::string run_engine(const std::string& input) {
-  char path[] = "/tmp/vantorel_eval_XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) return {};
-  close(fd);
-  std::ofstream(path) << input;
-  const std::string command = std::string("'") + VANTOREL_BINARY + "' < " + path;
+// Runs the engine on the given lines of standard input and returns its standard output as text.
+std::string run_session(const std::string& input) {
+  const EngineRun run = run_engine(split_lines(input));
   std::string output;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-    pclose(pipe);
-  }
-  std::remove(path);
+  for (const std::string& line : run.out) output += line + "\n";
   return output;
 }
 
@@ -44,7 +34,7 @@ std::vector<std::string> reports_in(const std::string& output) {
 }
 
 std::string eval_of(const std::string& fen, const std::string& setup = "") {
-  const auto reports = reports_in(run_engine(setup + "position fen " + fen + "\neval\nquit\n"));
+  const auto reports = reports_in(run_session(setup + "position fen " + fen + "\neval\nquit\n"));
   return reports.empty() ? std::string() : reports[0];
 }
 
@@ -106,7 +96,7 @@ TEST(EvalReport, StartPositionTable) {
       "Uncertainty margin: White: +0.00, Black: +0.00\n"
       "Scaling: 100.00% MG,   0.00% * 100.00% EG.\n"
       "Total evaluation: 0.12\n";
-  const auto reports = reports_in(run_engine("eval\nquit\n"));
+  const auto reports = reports_in(run_session("eval\nquit\n"));
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0], expected);
 
@@ -184,7 +174,7 @@ TEST(EvalReport, FlipSymmetry) {
   };
   for (const char* fen : fens) {
     SCOPED_TRACE(fen);
-    const auto reports = reports_in(run_engine(std::string("position fen ") + fen + "\neval\nflip\neval\nquit\n"));
+    const auto reports = reports_in(run_session(std::string("position fen ") + fen + "\neval\nflip\neval\nquit\n"));
     ASSERT_EQ(reports.size(), 2u);
     const ParsedReport a = parse(reports[0]), b = parse(reports[1]);
     ASSERT_FALSE(a.decided);
@@ -215,7 +205,7 @@ TEST(EvalReport, FlipSymmetry) {
 }
 
 TEST(EvalReport, TextDependsOnlyOnThePosition) {
-  const auto reports = reports_in(run_engine(
+  const auto reports = reports_in(run_session(
       "position startpos moves e2e4 e7e5 g1f3 b8c6\neval\neval\n"
       "position fen r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3\neval\nflip\nflip\neval\nquit\n"));
   ASSERT_EQ(reports.size(), 4u);
@@ -242,7 +232,7 @@ TEST(EvalReport, WeightOptions) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setoption);
-    const auto reports = reports_in(run_engine(std::string("position fen ") + c.fen + "\neval\nsetoption name " +
+    const auto reports = reports_in(run_session(std::string("position fen ") + c.fen + "\neval\nsetoption name " +
                                                c.setoption + "\neval\nquit\n"));
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[0].find(c.line), std::string::npos);

@@ -33,3 +33,15 @@ TEST(HashOption, FailedResizeKeepsTheEngineRunning) {
   EXPECT_EQ(replies(run), std::vector<std::string>{"readyok"});
   EXPECT_EQ(run.status, 0);
 }
+
+TEST(HashOption, StartUpWithoutTheTableIsFatal) {
+#ifdef VANTOREL_SANITIZED
+  GTEST_SKIP() << "sanitizer runtimes need more address space than the limit leaves";
+#endif
+  EngineSetup setup;
+  setup.address_space_limit = uint64_t{28} << 20;  // the program fits, its 32 MB table does not
+  const EngineRun run = run_engine({"isready"}, setup);
+  EXPECT_EQ(run.err, std::vector<std::string>{"Failed to allocate 32MB for transposition table."});
+  EXPECT_TRUE(replies(run).empty());
+  EXPECT_EQ(run.status, 1);
+}

@@ -137,8 +137,9 @@ TEST(PerftReport, RefusesDepthsWithoutAnEnd) {
 
 TEST(PerftReport, MatchesPublicCounts) { check_public_rows(0, 20'000'000); }
 
-// Rows of more than 20 million leaves, minutes in all: run with --gtest_also_run_disabled_tests.
-TEST(PerftReportDeep, DISABLED_DeepPublicCounts) {
+// Rows of more than 20 million leaves (seconds in a Release build): the Slow tests, which the
+// sanitizer builds leave out.
+TEST(PerftReportSlow, DeepPublicCounts) {
   check_public_rows(20'000'001, INT64_MAX);
 }
 
