@@ -1,6 +1,6 @@
 // Move generators, the legality test, the legal-move list and the perft recursion.
 //
-// The order in which every generator writes its moves is part of the engine's behaviour: the move
+// The order in which every generator writes its moves shapes the engine's behaviour: the move
 // orderer keeps it where it does not sort, and the root lines, perft and SAN output follow it.
 #include "board/movegen.h"
 

@@ -19,7 +19,7 @@ bool Position::is_plausible(Move m) const {
   const Square from = move_from(m), to = move_to(m);
   const Color us = side_to_move;
 
-  // The rare special kinds are answered by the legal list.
+  // Promotions, en passant and castling are rare: the legal list answers them.
   if (move_kind(m) != MoveNormal) return legal_list_contains(m);
   if (m & 0x3000) return false;
 

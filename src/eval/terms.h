@@ -18,8 +18,9 @@ PhaseScore score_threats(const Position& pos, const EvalContext& ctx);
 template <Color Us, bool Trace>
 PhaseScore score_king_safety(const Position& pos, const EvalContext& ctx, int margins[2]);
 
+// Weighted by the passed-pawn weight; a pawn on a back rank (only internal positions hold one) takes no part.
 template <Color Us>
 PhaseScore score_passed_pawns(const Position& pos, const EvalContext& ctx);
 
-// S(0, x) from White's point of view; only when a side has no non-pawn material.
+// S(0, x) from White's point of view; only when a side has no non-pawn material. Back-rank pawns take no part.
 PhaseScore unstoppable_pawns_bonus(const Position& pos, const EvalContext& ctx);

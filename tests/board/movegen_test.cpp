@@ -81,7 +81,7 @@ struct Restorable {
   const SearchThread* thread;
 };
 
-// The incrementally kept part of the current record equals a computation from the pieces.
+// The incrementally kept fields of the current record equal a computation from the pieces.
 bool matches_fresh_computation(const Position& pos) {
   StateRecord fresh = *pos.st;
   pos.compute_from_scratch(fresh);
@@ -96,7 +96,7 @@ bool matches_fresh_computation(const Position& pos) {
 class TreeWalker {
  public:
   // Every node passes the 65536-code scan of the normal moves; every `full_scan_every`-th node also
-  // scans the special kinds, whose plausibility test builds a legal list for each code.
+  // scans promotion, en-passant and castling codes, whose plausibility test builds a legal list each.
   explicit TreeWalker(int full_scan_every) : full_scan_every_(full_scan_every) {}
 
   void walk(Position& pos, int plies) {
@@ -141,6 +141,12 @@ class TreeWalker {
     for (Move m : pseudo)
       if (move_kind(m) == MoveCastling || leaves_king_safe(pos, m)) expected_legal.push_back(m);
     EXPECT_EQ(legal_sorted, sorted(expected_legal)) << fen;
+    // The king's passage is the generator's own test; where the king ends up is checked here.
+    for (Move m : legal) {
+      if (move_kind(m) == MoveCastling) {
+        EXPECT_TRUE(leaves_king_safe(pos, m)) << fen << " " << move_to_text(m, pos.chess960);
+      }
+    }
 
     if (pos.in_check()) {
       const std::vector<Move> evasions = sorted(generate(pos, list_evasions));

@@ -37,6 +37,7 @@ TEST(PassedPawnTerm, Values) {
       {"n7/8/8/8/8/8/8/K3P2k w - - 0 1", White, 0},
       {"n3p3/8/8/8/8/8/8/K6k w - - 0 1", Black, 0},
   };
+  prepare_term_tables();
   const PhaseScore weight = EvalWeights[PassedPawnsWeight].load();
   ASSERT_EQ(weight, S(216, 266));
   for (const PawnCase& c : cases) {

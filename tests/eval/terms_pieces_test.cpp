@@ -82,6 +82,7 @@ TEST(PieceTerms, MobilityUsesTheXraySets) {
       {"4k3/7p/8/8/8/2Q5/1B5P/4K3 w - - 0 1", White, TraceMobility,
        scale_by_weight(S(71, 65) + S(20, 35), S(252, 344))},
   };
+  prepare_term_tables();
   ASSERT_EQ(EvalWeights[MobilityWeight].load(), S(252, 344));
   check_cases(std::begin(cases), std::end(cases));
 }
