@@ -71,12 +71,13 @@ ScoredMove* emit_promotion_groups(ScoredMove* list, Bitboard pawns7, Bitboard ca
   return emit_promotions<P::Up, Pieces...>(list, shift<P::Up>(pawns7) & push_targets);
 }
 
-// En-passant captures by origin square. `allowed` says whether the captured pawn's square may be taken.
+// En-passant captures by origin square. `allowed` says where an evasion may go: taking the captured
+// pawn's square, or landing on the en-passant square itself, which can block a slider's check.
 template <Color Us>
 ScoredMove* emit_en_passant(const Position& pos, ScoredMove* list, Bitboard pawns_not7, Bitboard allowed) {
   using P = PawnSteps<Us>;
   Square ep = pos.st->ep_square;
-  if (ep == NoSquare || !(allowed & SquareBits[ep - P::Up])) return list;
+  if (ep == NoSquare || !(allowed & (SquareBits[ep - P::Up] | SquareBits[ep]))) return list;
   Bitboard b = pawns_not7 & StepTargets[make_piece(P::Them, Pawn)][ep];
   while (b) (list++)->move = make_en_passant_code(pop_lsb(b), ep);
   return list;

@@ -308,6 +308,8 @@ TEST(MoveGeneration, AnswersChecksWithExactlyTheLegalMoves) {
       {"en passant takes the pawn that checks", "8/8/8/2k5/3Pp3/8/8/4K3 b - d3 0 1",
        "c5b4 c5c4 c5d4 c5b5 c5d5 c5b6 c5c6 c5d6 e4d3"},
       {"en passant does not answer a knight's check", "7k/8/8/3pP3/8/3n4/8/4K3 w - d6 0 1", "e1d1 e1f1 e1d2 e1e2"},
+      {"en passant blocks a bishop's check by landing on its line", "1b2k3/8/8/2Pp4/8/8/7K/8 w - d6 0 1",
+       "h2g1 h2h1 h2g2 h2h3 c5d6"},
   };
   for (const LegalCase& c : cases) {
     Position pos;

@@ -54,7 +54,10 @@ inline std::vector<Move> generate(const Position& pos, Generator generator) {
 
 inline std::string texts(const std::vector<Move>& moves, bool chess960) {
   std::string out;
-  for (Move m : moves) out += (out.empty() ? "" : " ") + move_to_text(m, chess960);
+  for (Move m : moves) {
+    if (!out.empty()) out += ' ';
+    out += move_to_text(m, chess960);
+  }
   return out;
 }
 
