@@ -13,14 +13,9 @@ PieceType type_of_letter(char letter) {
   }
 }
 
-template <EndgameType E>
-void add_value_rule(std::map<HashKey, std::unique_ptr<EndgameBase<Value>>>& map, const char* code) {
-  map[material_key_from_code(code, White)] = std::make_unique<Endgame<E>>(White);
-  map[material_key_from_code(code, Black)] = std::make_unique<Endgame<E>>(Black);
-}
-
-template <EndgameType E>
-void add_scaling_rule(std::map<HashKey, std::unique_ptr<EndgameBase<ScaleFactor>>>& map, const char* code) {
+// Both strong colours of one rule, White first.
+template <EndgameType E, typename T>
+void add_rule(std::map<HashKey, std::unique_ptr<EndgameBase<T>>>& map, const char* code) {
   map[material_key_from_code(code, White)] = std::make_unique<Endgame<E>>(White);
   map[material_key_from_code(code, Black)] = std::make_unique<Endgame<E>>(Black);
 }
@@ -48,21 +43,21 @@ HashKey material_key_from_code(const std::string& code, Color c) {
 }
 
 EndgameRegistry::EndgameRegistry() {
-  add_value_rule<KPK>(value_functions, "KPK");
-  add_value_rule<KNNK>(value_functions, "KNNK");
-  add_value_rule<KBNK>(value_functions, "KBNK");
-  add_value_rule<KRKP>(value_functions, "KRKP");
-  add_value_rule<KRKB>(value_functions, "KRKB");
-  add_value_rule<KRKN>(value_functions, "KRKN");
-  add_value_rule<KQKR>(value_functions, "KQKR");
-  add_value_rule<KBBKN>(value_functions, "KBBKN");
+  add_rule<KPK>(value_functions, "KPK");
+  add_rule<KNNK>(value_functions, "KNNK");
+  add_rule<KBNK>(value_functions, "KBNK");
+  add_rule<KRKP>(value_functions, "KRKP");
+  add_rule<KRKB>(value_functions, "KRKB");
+  add_rule<KRKN>(value_functions, "KRKN");
+  add_rule<KQKR>(value_functions, "KQKR");
+  add_rule<KBBKN>(value_functions, "KBBKN");
 
-  add_scaling_rule<KNPK>(scaling_functions, "KNPK");
-  add_scaling_rule<KRPKR>(scaling_functions, "KRPKR");
-  add_scaling_rule<KBPKB>(scaling_functions, "KBPKB");
-  add_scaling_rule<KBPKN>(scaling_functions, "KBPKN");
-  add_scaling_rule<KBPPKB>(scaling_functions, "KBPPKB");
-  add_scaling_rule<KRPPKRP>(scaling_functions, "KRPPKRP");
+  add_rule<KNPK>(scaling_functions, "KNPK");
+  add_rule<KRPKR>(scaling_functions, "KRPKR");
+  add_rule<KBPKB>(scaling_functions, "KBPKB");
+  add_rule<KBPKN>(scaling_functions, "KBPKN");
+  add_rule<KBPPKB>(scaling_functions, "KBPPKB");
+  add_rule<KRPPKRP>(scaling_functions, "KRPPKRP");
 }
 
 EndgameRegistry::~EndgameRegistry() {

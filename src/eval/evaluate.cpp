@@ -1,6 +1,7 @@
 #include "eval/evaluate.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "eval/material.h"
 #include "eval/pawns.h"
@@ -53,6 +54,30 @@ int space_count(const Position& pos, const EvalContext& ctx) {
   return popcount(safe) + popcount(safe & behind);
 }
 
+// Debug builds also sum the terms' halves apart and check, after every term, that both stay within the
+// 16 bits the packed score gives them (beyond that the endgame half would carry into the middle-game
+// half). Release builds keep nothing and check nothing.
+class PackedSumCheck {
+ public:
+#ifdef NDEBUG
+  void add(PhaseScore, int = 1) {}
+  void verify(PhaseScore) const {}
+#else
+  void add(PhaseScore term, int sign = 1) {
+    mg_sum += sign * mg(term);
+    eg_sum += sign * eg(term);
+  }
+  void verify(PhaseScore packed) const {
+    assert(mg_sum >= -32768 && mg_sum <= 32767 && eg_sum >= -32768 && eg_sum <= 32767);
+    assert(mg(packed) == mg_sum && eg(packed) == eg_sum);
+  }
+
+ private:
+  int mg_sum = 0;
+  int eg_sum = 0;
+#endif
+};
+
 inline bool opposite_colours(Square s1, Square s2) {
   const int d = s1 ^ s2;
   return ((d >> 3) ^ d) & 1;
@@ -74,8 +99,19 @@ Value evaluate_generic(const Position& pos, int& margin, Color root_side, EvalTr
 
   PawnRecord& pi = owner.pawn_cache.lookup(pos);
   const Color us = pos.side_to_move;
-  PhaseScore score = (us == White ? TempoBonus : -TempoBonus) + pos.st->psq_score + S(mi.imbalance, mi.imbalance) +
-                     pi.value;
+  PhaseScore score = 0;
+  PackedSumCheck check;
+  // White's term less Black's; everything is added in White's point of view.
+  auto add_terms = [&](PhaseScore white_term, PhaseScore black_term) {
+    score += white_term - black_term;
+    check.add(white_term);
+    check.add(black_term, -1);
+    check.verify(score);
+  };
+  add_terms(us == White ? TempoBonus : -TempoBonus, 0);
+  add_terms(pos.st->psq_score, 0);
+  add_terms(S(mi.imbalance, mi.imbalance), 0);
+  add_terms(pi.value, 0);
 
   EvalContext ctx{mi, pi, {}, {}, {}, {}, {}, root_side};
   init_eval_context<White>(pos, ctx);
@@ -84,24 +120,25 @@ Value evaluate_generic(const Position& pos, int& margin, Color root_side, EvalTr
   PhaseScore mobility[2];
   const PhaseScore pieces_b = score_pieces<Black, Trace>(pos, ctx, mobility[Black]);
   const PhaseScore pieces_w = score_pieces<White, Trace>(pos, ctx, mobility[White]);
-  score += pieces_w - pieces_b + scale_by_weight(mobility[White] - mobility[Black], weight(MobilityWeight));
+  add_terms(pieces_w, pieces_b);
+  add_terms(scale_by_weight(mobility[White] - mobility[Black], weight(MobilityWeight)), 0);
 
   const PhaseScore safety_b = score_king_safety<Black, Trace>(pos, ctx, margins);
   const PhaseScore safety_w = score_king_safety<White, Trace>(pos, ctx, margins);
-  score += safety_w - safety_b;
+  add_terms(safety_w, safety_b);
 
   const PhaseScore threats_b = score_threats<Black>(pos, ctx);
   const PhaseScore threats_w = score_threats<White>(pos, ctx);
-  score += threats_w - threats_b;
+  add_terms(threats_w, threats_b);
 
   const PhaseScore passed_b = score_passed_pawns<Black>(pos, ctx);
   const PhaseScore passed_w = score_passed_pawns<White>(pos, ctx);
-  score += passed_w - passed_b;
+  add_terms(passed_w, passed_b);
 
   PhaseScore unstoppable = 0;
   if (!pos.st->non_pawn_material[White] || !pos.st->non_pawn_material[Black]) {
     unstoppable = unstoppable_pawns_bonus(pos, ctx);
-    score += unstoppable;
+    add_terms(unstoppable, 0);
   }
 
   int space[2] = {0, 0};
@@ -110,7 +147,7 @@ Value evaluate_generic(const Position& pos, int& margin, Color root_side, EvalTr
     space[White] = space_count<White>(pos, ctx);
     space[Black] = space_count<Black>(pos, ctx);
     const int x = static_cast<int16_t>(mi.space_weight * (space[White] - space[Black]));
-    score += S(mg(space_weight) * x / 256, 0);
+    add_terms(S(mg(space_weight) * x / 256, 0), 0);
   }
 
   // The endgame half is scaled for the side it favours (Black when it is 0).

@@ -1,6 +1,10 @@
+#include <memory>
 #include <string>
 
 #include "endgame_test_support.h"
+#include "eval/evaluate.h"
+#include "interface/options.h"
+#include "search/thread.h"
 
 namespace {
 
@@ -103,6 +107,38 @@ TEST(EndgameScaling, RulesGiveTheirFactorsOnEveryTwin) {
       const EndgameBase<ScaleFactor>* rule = scaling_rule_for(registry, *pos, strong);
       ASSERT_NE(rule, nullptr) << fen;
       EXPECT_EQ(rule->evaluate(*pos), c.expected) << fen;
+    }
+  }
+}
+
+// Through the whole evaluation: the material cache hands the rule to the side the endgame half favours,
+// and its factor is the one the evaluation scales by (the "Scaling:" line of "eval").
+TEST(EndgameScaling, RulesReachTheEvaluation) {
+  const ScalingCase cases[] = {
+      {"4k3/8/r7/4P3/4K3/8/8/7R w - - 0 1", 0},            // rook and pawn: third-rank defence
+      {"8/1PK3k1/8/8/8/8/8/1R5r w - - 0 1", 126},          // rook and pawn: won, above normal
+      {"8/6k1/6p1/8/5PP1/8/r7/4K2R w - - 0 1", 15},        // two pawns against one
+      {"1k6/P7/8/8/8/8/8/4K1N1 b - - 0 1", 0},             // knight and pawn
+      {"2k5/P7/8/8/8/8/8/4K1N1 w - - 0 1", ScaleNormal},   // no opinion: the record's factor
+      {"8/1k6/8/P7/8/8/8/2B1K3 w - - 0 1", 0},             // bishop and rook-file pawn
+      {"8/8/k7/8/8/P7/P7/4K3 w - - 0 1", 0},               // pawns against a bare king
+      {"8/8/8/8/8/P1k5/P7/4K3 w - - 0 1", ScaleNormal},
+      {"4k3/8/8/4P3/8/8/8/2B1Kb2 w - - 0 1", 0},           // opposite bishops, pawn on its 5th rank
+      {"6k1/6p1/5r2/8/4K3/8/8/Q7 w - - 0 1", 0},           // queen against the rook's fortress
+  };
+  prepare_endgame_tables();
+  if (!OptionTable.contains("Cowardice")) register_options();
+  load_eval_weights();
+  auto thread = std::make_unique<SearchThread>();
+  for (const ScalingCase& c : cases) {
+    for (const std::string& fen : symmetric_twins(c.fen)) {
+      Position pos;
+      ASSERT_TRUE(pos.set_from_fen(fen, false, thread.get())) << fen;
+      EvalTraceSummary summary{};
+      int margin = 0;
+      evaluate_generic<true>(pos, margin, pos.side_to_move, &summary);
+      ASSERT_FALSE(summary.decided) << fen;
+      EXPECT_EQ(summary.scale, c.expected) << fen;
     }
   }
 }

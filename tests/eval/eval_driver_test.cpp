@@ -2,6 +2,7 @@
 // twin, independence from cache history, and the weights built from the options.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -112,6 +113,55 @@ TEST(Evaluation, TracedTwinAndCacheHistoryAgree) {
     EXPECT_EQ(summary.white_value, us == White ? plain : -plain);
     EXPECT_EQ(summary.margins[us], plain_margin);
   }
+}
+
+// "eval" weighs king danger with the side to move as root side and leaves the search's RootSide alone.
+TEST(Evaluation, ReportTakesTheSideToMoveAsRootSide) {
+  ensure_default_weights();
+  OwnedBoard board("6k1/p7/8/8/8/3Q4/8/4KR2 b - - 0 1");
+  int as_root = 0, as_other = 0;
+  evaluate_generic<false>(board.pos, as_root, Black, nullptr);
+  evaluate_generic<false>(board.pos, as_other, White, nullptr);
+  ASSERT_NE(as_root, as_other);
+  RootSide.store(White);
+  const std::string report = evaluation_report(board.pos);
+  char margins[64];
+  std::snprintf(margins, sizeof margins, "White: +0.00, Black: %+.2f\n", as_root / 198.0);
+  EXPECT_NE(report.find(margins), std::string::npos) << report;
+  EXPECT_EQ(RootSide.load(), White);
+}
+
+// However much material piles up, a static value never reaches the mate band.
+TEST(Evaluation, StaticValueStaysBelowMateScores) {
+  ensure_default_weights();
+  const std::pair<const char*, Value> cases[] = {
+      {"4k3/4p3/8/8/8/8/4P3/R3K3 w - - 0 1", ValueMateThreshold - 4},
+      {"4k3/4p3/8/8/8/8/4P3/R3K3 b - - 0 1", -(ValueMateThreshold - 4)},
+  };
+  for (const auto& [fen, expected] : cases) {
+    SCOPED_TRACE(fen);
+    OwnedBoard board(fen);
+    board.pos.st->psq_score += S(0, 30000);  // far beyond any real material, still within 16 bits
+    int margin = 0;
+    EXPECT_EQ(evaluate_position(board.pos, margin), expected);
+  }
+}
+
+// Debug builds stop when a half of the packed score leaves its 16 bits, instead of letting the endgame
+// half carry into the middle-game half.
+TEST(EvaluationDeathTest, PackedHalfOutOfRangeIsCaught) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the check exists in debug builds only";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ensure_default_weights();
+  OwnedBoard board("4k3/4p3/8/8/8/8/4P3/R3K3 w - - 0 1");
+  int margin = 0;
+  ASSERT_EQ(board.thread->material_cache.lookup(board.pos)->value_evaluator, nullptr);
+  evaluate_position(board.pos, margin);  // in range
+  board.pos.st->psq_score = S(0, 32767);
+  EXPECT_DEATH(evaluate_position(board.pos, margin), "eg_sum");
+#endif
 }
 
 TEST(EvaluationWeights, FollowTheOptions) {

@@ -168,13 +168,16 @@ TEST(EvalReport, FlipSymmetry) {
       "r1bq1rk1/pp2bppp/2n2n2/3p4/3P4/2NBPN2/PP3PPP/R2QK2R w KQ - 0 1",
       "6k1/5ppp/8/8/1P6/8/5PPP/6K1 b - - 0 1",
       "8/8/1p6/p1p5/P1P4k/1P6/8/7K w - - 0 1",
-      "8/5k2/8/3B4/8/2b5/P4K2/8 w - - 0 1",
+      "8/6k1/8/3B4/8/2b5/P4K2/8 w - - 0 1",
       "8/8/4k3/8/4P3/4K3/8/r6R w - - 0 1",
       "r3k2r/1pp2ppp/p1n5/4P3/2Bq4/8/PP3PPP/R2Q1RK1 b kq - 0 1",
   };
   for (const char* fen : fens) {
     SCOPED_TRACE(fen);
-    const auto reports = reports_in(run_session(std::string("position fen ") + fen + "\neval\nflip\neval\nquit\n"));
+    const std::string output = run_session(std::string("position fen ") + fen + "\nd\neval\nflip\neval\nquit\n");
+    // A refused FEN would leave the start position in place and prove nothing.
+    ASSERT_NE(output.find(std::string("Fen is: ") + fen + "\n"), std::string::npos);
+    const auto reports = reports_in(output);
     ASSERT_EQ(reports.size(), 2u);
     const ParsedReport a = parse(reports[0]), b = parse(reports[1]);
     ASSERT_FALSE(a.decided);
