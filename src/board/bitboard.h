@@ -48,6 +48,8 @@ extern const int MagicSeedsByRank[8];
 // Fills every table above; once at start-up, before any other thread exists.
 void build_bitboard_tables();
 
+inline int distance(Square a, Square b) { return ChebyshevDistance[a][b]; }
+
 // --- bit operations (lsb, msb and pop_lsb only on non-empty sets) ---
 
 #if VANTOREL_64BIT
@@ -102,6 +104,11 @@ inline Square pop_lsb(Bitboard& b) {
 }
 
 inline bool more_than_one(Bitboard b) { return (b & (b - 1)) != 0; }
+
+// Squares whose file and rank indices add up to an even number: a1 is dark.
+constexpr Bitboard DarkSquares = 0xAA55AA55AA55AA55ULL;
+inline bool is_dark(Square s) { return (DarkSquares >> s) & 1; }
+inline bool opposite_colours(Square a, Square b) { return is_dark(a) != is_dark(b); }
 
 // Brings the 128 bytes at the address toward the processor; the 32-bit build issues nothing.
 inline void prefetch(const void* address) {

@@ -19,12 +19,39 @@ bool on_one_line(Square a, Square b, Square c) {
           (BetweenSquares[b][c] & SquareBits[a])) != 0;
 }
 
-// King and rook targets of a castling from the king's and the rook's squares.
-void castling_targets(Color us, Square king_from, Square rook_from, Square& king_to, Square& rook_to) {
+// The squares of a castling move: stored as the king onto its own rook, with both targets on the back
+// rank (g and f on the king side, where the king stands west of its rook; c and d on the queen side).
+struct CastlingSquares {
+  Square king_from, king_to, rook_from, rook_to;
+};
+
+CastlingSquares castling_squares(Color us, Move m) {
+  const Square king_from = move_from(m), rook_from = move_to(m);
   const bool king_side = king_from < rook_from;
   const Rank back = us == White ? 0 : 7;
-  king_to = make_square(king_side ? 6 : 2, back);
-  rook_to = make_square(king_side ? 5 : 3, back);
+  return {king_from, make_square(king_side ? 6 : 2, back), rook_from, make_square(king_side ? 5 : 3, back)};
+}
+
+// Moves the castling king and rook (board, bitboards and list entries; both keep their list slots).
+// Both are lifted before either lands, since in Chess960 a target can be the other piece's origin;
+// taking a castling back is the same move with origins and targets swapped.
+inline void shift_castling_pieces(Position& pos, Color us, Square king_from, Square king_to, Square rook_from,
+                                  Square rook_to) {
+  const int king_slot = pos.list_slot[king_from], rook_slot = pos.list_slot[rook_from];
+  const Bitboard king_path = SquareBits[king_from] ^ SquareBits[king_to];
+  const Bitboard rook_path = SquareBits[rook_from] ^ SquareBits[rook_to];
+  pos.by_type[King] ^= king_path;
+  pos.by_type[Rook] ^= rook_path;
+  pos.by_type[0] ^= king_path ^ rook_path;
+  pos.by_colour[us] ^= king_path ^ rook_path;
+  pos.board[king_from] = NoPiece;
+  pos.board[rook_from] = NoPiece;
+  pos.board[king_to] = make_piece(us, King);
+  pos.board[rook_to] = make_piece(us, Rook);
+  pos.list_slot[king_to] = king_slot;
+  pos.list_slot[rook_to] = rook_slot;
+  pos.piece_list[us][King][king_slot] = king_to;
+  pos.piece_list[us][Rook][rook_slot] = rook_to;
 }
 
 inline void prefetch_for_hash(HashKey key) {
@@ -80,10 +107,10 @@ bool Position::move_checks(Move m, const CheckContext& ci) const {
       return (rook_attacks(k, o) & pieces(us, Rook, Queen)) || (bishop_attacks(k, o) & pieces(us, Bishop, Queen));
     }
     default: {
-      Square king_to, rook_to;
-      castling_targets(us, from, to, king_to, rook_to);
-      const Bitboard o = (pieces() & ~(SquareBits[from] | SquareBits[to])) | SquareBits[king_to] | SquareBits[rook_to];
-      return (rook_attacks(rook_to, o) & SquareBits[k]) != 0;
+      const CastlingSquares c = castling_squares(us, m);
+      const Bitboard o =
+          (pieces() & ~(SquareBits[c.king_from] | SquareBits[c.rook_from])) | SquareBits[c.king_to] | SquareBits[c.rook_to];
+      return (rook_attacks(c.rook_to, o) & SquareBits[k]) != 0;
     }
   }
 }
@@ -116,26 +143,9 @@ void Position::make_move(Move m, StateRecord& ns, const CheckContext& ci, bool g
   const Square to = move_to(m);
 
   if (move_kind(m) == MoveCastling) {
-    const Square king_from = from, rook_from = to;
-    Square king_to, rook_to;
-    castling_targets(us, king_from, rook_from, king_to, rook_to);
+    const auto [king_from, king_to, rook_from, rook_to] = castling_squares(us, m);
     const Piece king = make_piece(us, King), rook = make_piece(us, Rook);
-    // Both pieces leave before either lands: in Chess960 a target can be the other piece's origin.
-    const int king_slot = list_slot[king_from], rook_slot = list_slot[rook_from];
-    const Bitboard king_path = SquareBits[king_from] ^ SquareBits[king_to];
-    const Bitboard rook_path = SquareBits[rook_from] ^ SquareBits[rook_to];
-    by_type[King] ^= king_path;
-    by_type[Rook] ^= rook_path;
-    by_type[0] ^= king_path ^ rook_path;
-    by_colour[us] ^= king_path ^ rook_path;
-    board[king_from] = NoPiece;
-    board[rook_from] = NoPiece;
-    board[king_to] = king;
-    board[rook_to] = rook;
-    list_slot[king_to] = king_slot;
-    list_slot[rook_to] = rook_slot;
-    piece_list[us][King][king_slot] = king_to;
-    piece_list[us][Rook][rook_slot] = rook_to;
+    shift_castling_pieces(*this, us, king_from, king_to, rook_from, rook_to);
 
     st->captured_type = NoPieceType;
     st->psq_score += SquareBonusTable[king][king_to] - SquareBonusTable[king][king_from] + SquareBonusTable[rook][rook_to] -
@@ -253,24 +263,8 @@ void Position::take_back_move(Move m) {
   const Square to = move_to(m);
 
   if (move_kind(m) == MoveCastling) {
-    const Square king_from = from, rook_from = to;
-    Square king_to, rook_to;
-    castling_targets(us, king_from, rook_from, king_to, rook_to);
-    const int king_slot = list_slot[king_to], rook_slot = list_slot[rook_to];
-    const Bitboard king_path = SquareBits[king_from] ^ SquareBits[king_to];
-    const Bitboard rook_path = SquareBits[rook_from] ^ SquareBits[rook_to];
-    by_type[King] ^= king_path;
-    by_type[Rook] ^= rook_path;
-    by_type[0] ^= king_path ^ rook_path;
-    by_colour[us] ^= king_path ^ rook_path;
-    board[king_to] = NoPiece;
-    board[rook_to] = NoPiece;
-    board[king_from] = make_piece(us, King);
-    board[rook_from] = make_piece(us, Rook);
-    list_slot[king_from] = king_slot;
-    list_slot[rook_from] = rook_slot;
-    piece_list[us][King][king_slot] = king_from;
-    piece_list[us][Rook][rook_slot] = rook_from;
+    const CastlingSquares c = castling_squares(us, m);
+    shift_castling_pieces(*this, us, c.king_to, c.king_from, c.rook_to, c.rook_from);
   } else {
     if (move_kind(m) == MovePromotion) {
       remove_piece(to);

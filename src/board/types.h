@@ -38,6 +38,8 @@ constexpr Color colour_of(Piece p) { return p >> 3; }
 
 // Relative rank of a square seen from colour c (0 = own back rank).
 constexpr Rank relative_rank(Color c, Square s) { return c == White ? rank_of(s) : 7 - rank_of(s); }
+// The square seen from colour c: Black's squares are mirrored vertically.
+constexpr Square relative_square(Color c, Square s) { return s ^ (c * 56); }
 
 // Move: target in bits 0-5, origin in bits 6-11, promotion type - 2 in bits 12-13, kind in bits 14-15.
 using Move = int;

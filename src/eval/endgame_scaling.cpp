@@ -13,21 +13,17 @@ bool on_board(std::initializer_list<Square> squares) {
   return true;
 }
 
-int distance(Square a, Square b) { return ChebyshevDistance[a][b]; }
 int file_distance(Square a, Square b) { return std::abs(file_of(a) - file_of(b)); }
-bool is_dark(Square s) { return ((file_of(s) + rank_of(s)) & 1) == 0; }
-bool same_colour(Square a, Square b) { return is_dark(a) == is_dark(b); }
 
 // Rank counted from c's back rank, 1 to 8.
 int rank_from(Color c, Square s) { return relative_rank(c, s) + 1; }
 // The square seen from c: itself for White, rank-mirrored for Black.
-Square relative_square(Color c, Square s) { return c == White ? s : s ^ 56; }
 Square square_in_front(Color c, Square s) { return c == White ? s + 8 : s - 8; }
 
 // The weak king in front of the pawn on its file holds, except on the bishop's colour on the strong
 // side's 7th or 8th rank.
 bool king_in_front_of_pawn_holds(Color strong, Square P, Square B, Square k) {
-  return (AheadOnFileMask[strong][P] & SquareBits[k]) && (!same_colour(k, B) || rank_from(strong, k) <= 6);
+  return (AheadOnFileMask[strong][P] & SquareBits[k]) && (opposite_colours(k, B) || rank_from(strong, k) <= 6);
 }
 
 }  // namespace
@@ -119,7 +115,7 @@ ScaleFactor Endgame<KBPKB, ScaleFactor>::evaluate(const Position& pos) const {
   if (!on_board({P, B, b, k})) return ScaleNone;
 
   if (king_in_front_of_pawn_holds(strong_colour, P, B, k)) return ScaleDraw;
-  if (same_colour(B, b)) return ScaleNone;
+  if (!opposite_colours(B, b)) return ScaleNone;
   if (rank_from(strong_colour, P) <= 5) return ScaleDraw;
   const Bitboard path = AheadOnFileMask[strong_colour][P];
   if (path & SquareBits[k]) return ScaleDraw;
@@ -135,7 +131,7 @@ ScaleFactor Endgame<KBPPKB, ScaleFactor>::evaluate(const Position& pos) const {
   const Square b = pos.piece_list[weak_colour][Bishop][0];
   const Square k = pos.king_square(weak_colour);
   if (!on_board({P1, P2, B, b, k})) return ScaleNone;
-  if (same_colour(B, b)) return ScaleNone;
+  if (!opposite_colours(B, b)) return ScaleNone;
 
   const bool p1_ahead = relative_rank(strong_colour, P1) > relative_rank(strong_colour, P2);
   const Square front = p1_ahead ? P1 : P2;
@@ -149,15 +145,15 @@ ScaleFactor Endgame<KBPPKB, ScaleFactor>::evaluate(const Position& pos) const {
   switch (file_distance(P1, P2)) {
     case 0:
       if (file_of(k) == file_of(block1) && relative_rank(strong_colour, k) >= relative_rank(strong_colour, block1) &&
-          !same_colour(k, B))
+          opposite_colours(k, B))
         return ScaleDraw;
       return ScaleNone;
     case 1:
-      if (k == block1 && !same_colour(block1, B) &&
+      if (k == block1 && opposite_colours(block1, B) &&
           (b == block2 || (bishop_attacks(block2, pos.pieces()) & weak_bishops) ||
            std::abs(rank_of(P1) - rank_of(P2)) >= 2))
         return ScaleDraw;
-      if (k == block2 && !same_colour(block2, B) &&
+      if (k == block2 && opposite_colours(block2, B) &&
           (b == block1 || (bishop_attacks(block1, pos.pieces()) & weak_bishops)))
         return ScaleDraw;
       return ScaleNone;
@@ -198,7 +194,7 @@ ScaleFactor Endgame<BishopRookPawns, ScaleFactor>::evaluate(const Position& pos)
   const Bitboard pawns = pos.pieces(strong_colour, Pawn);
   if (pawns & ~FileMask[f]) return ScaleNone;
   const Square q = relative_square(strong_colour, make_square(f, 7));
-  if (same_colour(B, q)) return ScaleNone;
+  if (!opposite_colours(B, q)) return ScaleNone;
   if (std::abs(file_of(k) - f) > 1) return ScaleNone;
   // The most advanced strong pawn, wherever it stands.
   const Square lead = strong_colour == White ? msb(pawns) : lsb(pawns);

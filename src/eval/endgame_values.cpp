@@ -46,8 +46,6 @@ bool on_board(std::initializer_list<Square> squares) {
   return true;
 }
 
-int distance(Square a, Square b) { return ChebyshevDistance[a][b]; }
-bool is_dark(Square s) { return ((file_of(s) + rank_of(s)) & 1) == 0; }
 
 Value from_mover(const Position& pos, Color strong, Value v) { return pos.side_to_move == strong ? v : -v; }
 

@@ -78,10 +78,6 @@ class PackedSumCheck {
 #endif
 };
 
-inline bool opposite_colours(Square s1, Square s2) {
-  const int d = s1 ^ s2;
-  return ((d >> 3) ^ d) & 1;
-}
 
 }  // namespace
 

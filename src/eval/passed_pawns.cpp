@@ -12,7 +12,6 @@ namespace {
 
 constexpr int NoRace = 256;  // plies of a side without an unstoppable pawn
 
-inline int distance(Square a, Square b) { return ChebyshevDistance[a][b]; }
 
 // Only pawns between their own relative 2nd and 7th ranks (0-based 1-6) can be scored: a pawn on a back
 // rank, which only an internal position can hold, has no square in front of it on the board.

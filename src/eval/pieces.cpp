@@ -61,10 +61,6 @@ constexpr int OutpostValue[2][64] = {
      0, 0,  0,  0,  0,  0,  0,  0,  //
      0, 0,  0,  0,  0,  0,  0,  0}};
 
-// a1 is dark.
-constexpr Bitboard DarkSquares = 0xAA55AA55AA55AA55ULL;
-
-constexpr Square relative_square(Color c, Square s) { return s ^ (c * 56); }
 
 // A Chess960 bishop on its corner behind an own pawn on the next diagonal square.
 template <Color Us>

@@ -5,10 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "board/position.h"
 
@@ -73,50 +74,49 @@ inline void expect_consistent(const Position& pos) {
   EXPECT_EQ(pos.st->checkers, fresh.checkers);
 }
 
-// Everything a take-back must restore: all fields but the node count, lists compared as sets.
+// Everything a take-back must restore: all fields but the node count, each piece list as a sorted set.
+// Plain arrays, so that the tree walk can take one per move cheaply.
 struct Snapshot {
   explicit Snapshot(const Position& pos) : record(*pos.st), st(pos.st) {
-    std::copy(std::begin(pos.board), std::end(pos.board), board);
-    std::copy(std::begin(pos.by_type), std::end(pos.by_type), by_type);
-    std::copy(std::begin(pos.castling_mask), std::end(pos.castling_mask), castling_mask);
-    std::copy(std::begin(pos.castling_rook_square), std::end(pos.castling_rook_square), castling_rook_square);
-    std::copy(std::begin(pos.castling_path), std::end(pos.castling_path), castling_path);
-    for (Color c = White; c <= Black; ++c) {
-      by_colour[c] = pos.by_colour[c];
+    std::memcpy(board, pos.board, sizeof board);
+    std::memcpy(by_type, pos.by_type, sizeof by_type);
+    std::memcpy(by_colour, pos.by_colour, sizeof by_colour);
+    std::memcpy(piece_count, pos.piece_count, sizeof piece_count);
+    std::memcpy(castling_mask, pos.castling_mask, sizeof castling_mask);
+    std::memcpy(castling_rook_square, pos.castling_rook_square, sizeof castling_rook_square);
+    std::memcpy(castling_path, pos.castling_path, sizeof castling_path);
+    for (Color c = White; c <= Black; ++c)
       for (PieceType pt = 0; pt < 8; ++pt) {
-        count[c][pt] = pos.piece_count[c][pt];
-        lists[c][pt].assign(pos.piece_list[c][pt], pos.piece_list[c][pt] + 16);
+        std::copy(pos.piece_list[c][pt], pos.piece_list[c][pt] + 16, lists[c][pt].begin());
         std::sort(lists[c][pt].begin(), lists[c][pt].end());
       }
-    }
     start_ply = pos.start_ply;
     side = pos.side_to_move;
-    thread = pos.thread;
     chess960 = pos.chess960;
+    thread = pos.thread;
   }
   bool operator==(const Snapshot& o) const {
-    const auto same_record = [](const StateRecord& a, const StateRecord& b) {
-      return a.pawn_key == b.pawn_key && a.material_key == b.material_key &&
-             a.non_pawn_material[0] == b.non_pawn_material[0] && a.non_pawn_material[1] == b.non_pawn_material[1] &&
-             a.castling_rights == b.castling_rights && a.fifty_move_counter == b.fifty_move_counter &&
-             a.plies_since_null == b.plies_since_null && a.psq_score == b.psq_score && a.ep_square == b.ep_square &&
-             a.key == b.key && a.checkers == b.checkers && a.captured_type == b.captured_type && a.previous == b.previous;
-    };
-    return same_record(record, o.record) && st == o.st && std::equal(board, board + 64, o.board) &&
-           std::equal(by_type, by_type + 8, o.by_type) && by_colour[0] == o.by_colour[0] &&
-           by_colour[1] == o.by_colour[1] && std::equal(castling_mask, castling_mask + 64, o.castling_mask) &&
-           std::equal(castling_rook_square, castling_rook_square + 4, o.castling_rook_square) &&
-           std::equal(castling_path, castling_path + 4, o.castling_path) &&
-           std::equal(&count[0][0], &count[0][0] + 16, &o.count[0][0]) &&
-           std::equal(&lists[0][0], &lists[0][0] + 16, &o.lists[0][0]) && start_ply == o.start_ply && side == o.side && thread == o.thread &&
-           chess960 == o.chess960;
+    const StateRecord &a = record, &b = o.record;
+    const bool same_record =
+        a.pawn_key == b.pawn_key && a.material_key == b.material_key &&
+        a.non_pawn_material[0] == b.non_pawn_material[0] && a.non_pawn_material[1] == b.non_pawn_material[1] &&
+        a.castling_rights == b.castling_rights && a.fifty_move_counter == b.fifty_move_counter &&
+        a.plies_since_null == b.plies_since_null && a.psq_score == b.psq_score && a.ep_square == b.ep_square &&
+        a.key == b.key && a.checkers == b.checkers && a.captured_type == b.captured_type && a.previous == b.previous;
+    return same_record && st == o.st && !std::memcmp(board, o.board, sizeof board) &&
+           !std::memcmp(by_type, o.by_type, sizeof by_type) && !std::memcmp(by_colour, o.by_colour, sizeof by_colour) &&
+           !std::memcmp(piece_count, o.piece_count, sizeof piece_count) &&
+           !std::memcmp(castling_mask, o.castling_mask, sizeof castling_mask) &&
+           !std::memcmp(castling_rook_square, o.castling_rook_square, sizeof castling_rook_square) &&
+           !std::memcmp(castling_path, o.castling_path, sizeof castling_path) && lists == o.lists &&
+           start_ply == o.start_ply && side == o.side && chess960 == o.chess960 && thread == o.thread;
   }
   StateRecord record;
   const StateRecord* st;
   int board[64];
   Bitboard by_type[8], by_colour[2], castling_path[4];
-  int castling_mask[64], castling_rook_square[4], count[2][8];
-  std::vector<int> lists[2][8];
+  int piece_count[2][8], castling_mask[64], castling_rook_square[4];
+  std::array<std::array<std::array<int, 16>, 8>, 2> lists;
   int start_ply, side, chess960;
   const SearchThread* thread;
 };

@@ -2,9 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <bitset>
-#include <cstring>
 #include <memory>
 #include <set>
 
@@ -34,53 +32,6 @@ bool is_capture(const Position& pos, Move m) {
          (move_kind(m) != MoveCastling && (pos.pieces(pos.side_to_move ^ 1) & SquareBits[move_to(m)]));
 }
 
-// Everything a take-back restores, as plain values for a cheap compare: all fields but the node count,
-// each piece list as a sorted set.
-struct Restorable {
-  explicit Restorable(const Position& pos) : record(*pos.st), st(pos.st) {
-    std::memcpy(board, pos.board, sizeof board);
-    std::memcpy(by_type, pos.by_type, sizeof by_type);
-    std::memcpy(by_colour, pos.by_colour, sizeof by_colour);
-    std::memcpy(piece_count, pos.piece_count, sizeof piece_count);
-    std::memcpy(castling_mask, pos.castling_mask, sizeof castling_mask);
-    std::memcpy(castling_rook_square, pos.castling_rook_square, sizeof castling_rook_square);
-    std::memcpy(castling_path, pos.castling_path, sizeof castling_path);
-    for (Color c = White; c <= Black; ++c)
-      for (PieceType pt = 0; pt < 8; ++pt) {
-        std::copy(pos.piece_list[c][pt], pos.piece_list[c][pt] + 16, lists[c][pt].begin());
-        std::sort(lists[c][pt].begin(), lists[c][pt].end());
-      }
-    start_ply = pos.start_ply;
-    side = pos.side_to_move;
-    chess960 = pos.chess960;
-    thread = pos.thread;
-  }
-  bool operator==(const Restorable& o) const {
-    const StateRecord &a = record, &b = o.record;
-    const bool same_record =
-        a.pawn_key == b.pawn_key && a.material_key == b.material_key &&
-        a.non_pawn_material[0] == b.non_pawn_material[0] && a.non_pawn_material[1] == b.non_pawn_material[1] &&
-        a.castling_rights == b.castling_rights && a.fifty_move_counter == b.fifty_move_counter &&
-        a.plies_since_null == b.plies_since_null && a.psq_score == b.psq_score && a.ep_square == b.ep_square &&
-        a.key == b.key && a.checkers == b.checkers && a.captured_type == b.captured_type && a.previous == b.previous;
-    return same_record && st == o.st && !std::memcmp(board, o.board, sizeof board) &&
-           !std::memcmp(by_type, o.by_type, sizeof by_type) && !std::memcmp(by_colour, o.by_colour, sizeof by_colour) &&
-           !std::memcmp(piece_count, o.piece_count, sizeof piece_count) &&
-           !std::memcmp(castling_mask, o.castling_mask, sizeof castling_mask) &&
-           !std::memcmp(castling_rook_square, o.castling_rook_square, sizeof castling_rook_square) &&
-           !std::memcmp(castling_path, o.castling_path, sizeof castling_path) && lists == o.lists &&
-           start_ply == o.start_ply && side == o.side && chess960 == o.chess960 && thread == o.thread;
-  }
-  StateRecord record;
-  const StateRecord* st;
-  int board[64];
-  Bitboard by_type[8], by_colour[2], castling_path[4];
-  int piece_count[2][8], castling_mask[64], castling_rook_square[4];
-  std::array<std::array<std::array<int, 16>, 8>, 2> lists;
-  int start_ply, side, chess960;
-  const SearchThread* thread;
-};
-
 // The incrementally kept fields of the current record equal a computation from the pieces.
 bool matches_fresh_computation(const Position& pos) {
   StateRecord fresh = *pos.st;
@@ -108,14 +59,14 @@ class TreeWalker {
       const auto context = [&] { return pos.write_fen() + " " + move_to_text(m, pos.chess960); };
       check_exchange_bounds(pos, m);
       const bool gives_check = pos.move_checks(m, ci);
-      const Restorable before(pos);
+      const Snapshot before(pos);
       StateRecord record;
       pos.make_move(m, record, ci, gives_check);
       if (gives_check != pos.in_check()) ADD_FAILURE() << "move_checks says " << gives_check << " after " << context();
       if (!matches_fresh_computation(pos)) ADD_FAILURE() << "incremental state differs after " << context();
       if (plies > 1) walk(pos, plies - 1);
       pos.take_back_move(m);
-      if (!(Restorable(pos) == before)) ADD_FAILURE() << "not restored after taking back " << context();
+      if (!(Snapshot(pos) == before)) ADD_FAILURE() << "not restored after taking back " << context();
       if (testing::Test::HasFailure()) return;
     }
   }

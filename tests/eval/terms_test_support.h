@@ -70,7 +70,9 @@ inline TracedTerms traced_terms(const std::string& fen) {
 
 // A PhaseScore as "(mg, eg)" for failure messages.
 inline std::string halves(PhaseScore v) {
-  return "(" + std::to_string(mg(v)) + ", " + std::to_string(eg(v)) + ")";
+  std::ostringstream out;
+  out << '(' << mg(v) << ", " << eg(v) << ')';
+  return out.str();
 }
 
 inline std::vector<std::string> split_fen(const std::string& fen) {
@@ -93,7 +95,8 @@ inline std::string mirrored_files(const std::string& fen) {
   std::string placement, rank;
   for (char ch : f[0] + "/") {
     if (ch == '/') {
-      placement += (placement.empty() ? "" : "/") + std::string(rank.rbegin(), rank.rend());
+      if (!placement.empty()) placement += '/';
+      placement.append(rank.rbegin(), rank.rend());
       rank.clear();
     } else {
       rank += ch;
