@@ -1,5 +1,6 @@
 #include "interface/benchmark.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -63,6 +64,24 @@ std::vector<std::string> read_position_file(const std::string& name) {
 
 }  // namespace
 
+GoLimits benchmark_limits(int64_t limit, const std::string& limit_type) {
+  GoLimits limits;
+  if (limit_type == "time")
+    limits.movetime = clamp_to_int32(clamp_to_int32(limit) * int64_t{1000});
+  else if (limit_type == "nodes")
+    limits.nodes = clamp_to_int32(limit);
+  else
+    limits.depth = clamp_to_int32(limit);
+  return limits;
+}
+
+void write_benchmark_report(std::ostream& out, int64_t total, int64_t start_ms, int64_t end_ms) {
+  const int64_t elapsed = std::max<int64_t>(end_ms - start_ms + 1, 1);
+  out << "\n==========================="
+      << "\nTotal time (ms) : " << elapsed << "\nNodes searched  : " << total
+      << "\nNodes/second    : " << total * 1000 / elapsed << std::endl;
+}
+
 void run_benchmark(const Position& current, std::istream& words) {
   std::string args[5] = {"128", "1", "12", "default", "depth"};
   for (std::string& arg : args) {
@@ -80,13 +99,7 @@ void run_benchmark(const Position& current, std::istream& words) {
   OptionTable.lookup_or_insert("Threads").assign(args[1]);
   TranspositionTable.erase_all();
 
-  GoLimits limits;
-  if (limit_type == "time")
-    limits.movetime = clamp_to_int32(clamp_to_int32(limit) * int64_t{1000});
-  else if (limit_type == "nodes")
-    limits.nodes = clamp_to_int32(limit);
-  else
-    limits.depth = clamp_to_int32(limit);
+  const GoLimits limits = benchmark_limits(limit, limit_type);
 
   std::vector<std::string> fens;
   if (positions == "default")
@@ -114,9 +127,5 @@ void run_benchmark(const Position& current, std::istream& words) {
     }
     total += count;
   }
-  const int64_t elapsed = current_time_ms() - start + 1;
-  const int64_t speed = total * 1000 / elapsed;
-  std::cerr << "\n==========================="
-            << "\nTotal time (ms) : " << elapsed << "\nNodes searched  : " << total
-            << "\nNodes/second    : " << speed << std::endl;
+  write_benchmark_report(std::cerr, total, start, current_time_ms());
 }

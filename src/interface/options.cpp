@@ -73,10 +73,14 @@ EngineOption& EngineOption::assign(const std::string& value) {
   return *this;
 }
 
-EngineOption spin_option(int value, int min, int max, void (*on_change)(EngineOption&)) {
+namespace {
+
+// Every builder: the listing index is the table's size before the record joins it.
+EngineOption make_option(const char* type, const std::string& text, int min, int max,
+                         void (*on_change)(EngineOption&)) {
   EngineOption o;
-  o.default_text = o.current_text = std::to_string(value);
-  o.type_text = "spin";
+  o.default_text = o.current_text = text;
+  o.type_text = type;
   o.min = min;
   o.max = max;
   o.index = OptionTable.size();
@@ -84,38 +88,24 @@ EngineOption spin_option(int value, int min, int max, void (*on_change)(EngineOp
   return o;
 }
 
-EngineOption check_option(bool value, void (*on_change)(EngineOption&)) {
-  EngineOption o;
-  o.default_text = o.current_text = value ? "true" : "false";
-  o.type_text = "check";
-  o.index = OptionTable.size();
-  o.on_change = on_change;
-  return o;
-}
-
-EngineOption string_option(const std::string& value, void (*on_change)(EngineOption&)) {
-  EngineOption o;
-  o.default_text = o.current_text = value;
-  o.type_text = "string";
-  o.index = OptionTable.size();
-  o.on_change = on_change;
-  return o;
-}
-
-EngineOption button_option(void (*on_change)(EngineOption&)) {
-  EngineOption o;
-  o.type_text = "button";
-  o.index = OptionTable.size();
-  o.on_change = on_change;
-  return o;
-}
-
-namespace {
-
 // The record is built first, so that its index is the count before it joins the table.
 void add_option(const char* name, const EngineOption& record) { OptionTable.lookup_or_insert(name) = record; }
 
 }  // namespace
+
+EngineOption spin_option(int value, int min, int max, void (*on_change)(EngineOption&)) {
+  return make_option("spin", std::to_string(value), min, max, on_change);
+}
+
+EngineOption check_option(bool value, void (*on_change)(EngineOption&)) {
+  return make_option("check", value ? "true" : "false", 0, 0, on_change);
+}
+
+EngineOption string_option(const std::string& value, void (*on_change)(EngineOption&)) {
+  return make_option("string", value, 0, 0, on_change);
+}
+
+EngineOption button_option(void (*on_change)(EngineOption&)) { return make_option("button", "", 0, 0, on_change); }
 
 void register_options() {
   const int processors = processor_count();

@@ -2,22 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <mutex>
 #include <sstream>
 
-#include "board/bitboard.h"
 #include "board/position.h"
 #include "interface/uci.h"
 
 namespace {
-
-void build_tables_once() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    build_bitboard_tables();
-    init_position_tables();
-  });
-}
 
 std::vector<int32_t> fields(const GoLimits& l) {
   return {l.time[White], l.time[Black], l.increment[White], l.increment[Black], l.movestogo,
@@ -27,8 +17,7 @@ std::vector<int32_t> fields(const GoLimits& l) {
 }  // namespace
 
 TEST(GoLimits, ParsesWordsWithSaturationAndStopsAtABadNumber) {
-  build_tables_once();
-  Position pos;
+  Position pos;  // the board's tables are built once for the whole test program
   ASSERT_TRUE(pos.set_from_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false, nullptr));
   struct Case {
     std::string words;

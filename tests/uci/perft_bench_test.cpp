@@ -190,9 +190,12 @@ TEST(Bench, ReadsPositionFiles) {
 }
 
 TEST(Bench, SearchModesVisitEveryPosition) {
-  // The node counts belong to the search; here only the run over the list and the report.
-  for (const std::string words : {"bench 16 1 1 default depth", "bench 16 1 99999999999 default time",
-                                  "bench 16 1 -3 default nodes", "bench 16 1 1 default mate"}) {
+  // The node counts belong to the search; here only the run over the list and the report. The limits
+  // end every search quickly (a negative move time has passed as soon as the search starts; the
+  // saturation of large ones is a unit test), and the last run's missing words take their defaults:
+  // the built-in positions, to a depth.
+  for (const std::string words : {"bench 16 1 1 default depth", "bench 16 1 -1 default time",
+                                  "bench 16 1 -3 default nodes", "bench 16 1 1 default mate", "bench 16 1 1"}) {
     const Report r = parse_report(run_engine({words}).err);
     EXPECT_TRUE(r.layout_ok) << words;
     ASSERT_EQ(r.progress.size(), 16u) << words;
