@@ -22,6 +22,9 @@ struct GoLimits {
   int32_t movetime = 0;
   int32_t infinite = 0;
   int32_t ponder = 0;
+
+  // Whether the time budget stops the search: no node, depth, move-time or infinite limit.
+  bool is_time_managed() const { return nodes == 0 && depth == 0 && movetime == 0 && infinite == 0; }
 };
 
 // The state records of the moves of "position". A deque: growing it never moves a record, and the

@@ -7,12 +7,25 @@
 
 struct EngineOption;
 
+// What a stored value is known to be: an upper bound, a lower bound, both (exact) or nothing.
+using Bound = int;
+constexpr Bound BoundNone = 0;
+constexpr Bound BoundUpper = 1;
+constexpr Bound BoundLower = 2;
+constexpr Bound BoundExact = 3;
+
+// The depth of entries written without a search: evaluations, stand-pat bounds, re-inserted lines.
+constexpr Depth DepthNone = -254;
+
+// One slot. Every search thread reads and writes slots without a lock, field by field through relaxed
+// atomic accesses: a reader may see fields of two different stores, which the users accept (a move is
+// validated before it is played, a wrong value costs only search quality).
 struct HashEntry {
   uint32_t key32;  // upper half of the key; 0 marks an empty slot
   uint16_t move;
   uint8_t bound;
   uint8_t generation;
-  int16_t value;
+  int16_t value;  // already converted by value_to_table
   int16_t depth;  // half plies
   int16_t static_eval;
   int16_t eval_margin;
@@ -39,6 +52,16 @@ struct HashTable {
   HashEntry* first_entry(HashKey key) const {
     return &clusters[(cluster_count - 1) & static_cast<uint32_t>(key)].entries[0];
   }
+  // The first slot of the key's cluster whose key32 is the key's upper half, copied into `found`;
+  // null when there is none. Only key32 is compared. The copy is what the caller uses: the slot may
+  // be rewritten by another thread at any time.
+  HashEntry* probe(HashKey key, HashEntry& found) const;
+  // Stores one entry by the replacement rule; `value` is already converted where it is a search result.
+  void put(HashKey key, Value value, Bound bound, Depth depth, Move move, Value static_eval, Value eval_margin);
+  // Marks the slot as written in the current generation.
+  void refresh(HashEntry* slot) const;
+  // Once at every search start, before any thread searches.
+  void new_generation() { generation = static_cast<uint8_t>(generation + 1); }
   // Sizes the table to the largest power-of-two cluster count within the megabytes. The new array is
   // allocated before the old one is released: on failure the table stays as it was and false is
   // returned. An unchanged count keeps the table and its contents.
@@ -48,6 +71,14 @@ struct HashTable {
 };
 
 extern HashTable TranspositionTable;
+
+// Mate scores count from the root in the search and from the stored position in the table.
+constexpr Value value_to_table(Value v, int ply) {
+  return v >= ValueMateThreshold ? v + ply : v <= -ValueMateThreshold ? v - ply : v;
+}
+constexpr Value value_from_table(Value v, int ply) {
+  return v >= ValueMateThreshold ? v - ply : v <= -ValueMateThreshold ? v + ply : v;
+}
 
 // The cluster count that `megabytes` gives: the largest power of two not above MB * 2^20 / 64.
 uint64_t cluster_count_for(int megabytes);

@@ -1,0 +1,93 @@
+// The staged move orderer of a search node, and the history and gains tables that every search thread
+// shares without a lock.
+#pragma once
+
+#include "board/position.h"
+#include "search/search_stack.h"
+
+// Bound on history entries: an update is kept only while the new value lies strictly inside it.
+constexpr int HistoryMax = 2000;
+
+// Quiet-move credit and evaluation gains by [moving piece code][target square]. Threads read and write
+// the entries concurrently; every access is a relaxed atomic one, and a lost or stale update only
+// changes move order and pruning.
+struct HistoryTable {
+  void clear();
+  int value(Piece pc, Square to) const;
+  // Adds the bonus when the result stays within (-HistoryMax, HistoryMax).
+  void update(Piece pc, Square to, int bonus);
+  int gain(Piece pc, Square to) const;
+  // The entry becomes max(entry - 1, g).
+  void update_gain(Piece pc, Square to, int g);
+
+  int history[16][64];
+  int gains[16][64];
+};
+
+extern HistoryTable SearchHistory;
+
+// Whether a move does not lose material by its exchange: the victim is worth at least the mover in
+// the middle game, or else the exchange value is not negative. Accepts any move code.
+bool passes_exchange_test(const Position& pos, Move m);
+
+enum OrderStage {
+  MainTableMove,
+  GoodCaptures,
+  Killers,
+  GoodQuiets,
+  OtherQuiets,
+  BadCaptures,
+  EvasionTableMove,
+  Evasions,
+  QsChecksTableMove,
+  QsChecksCaptures,
+  QuietChecks,
+  QsTableMove,
+  QsCaptures,
+  ProbCutTableMove,
+  ProbCutCaptures,
+  RecaptureStart,
+  Recaptures,
+  Exhausted
+};
+
+// Hands out a node's pseudo-legal moves one at a time, generating each stage's list only when the
+// previous one is used up; never the same move twice. Lives in its node's frame; at a split node the
+// threads share it under the split node's lock, so it is neither copied nor moved.
+class MoveOrderer {
+ public:
+  // Full-width nodes: PV and root nodes pass beta = -ValueInfinite, so no capture counts as bad.
+  MoveOrderer(const Position& pos, Move table_move, Depth depth, const PlyRecord* ss, Value beta);
+  // Quiescence nodes; depth 0 and below.
+  MoveOrderer(const Position& pos, Move table_move, Depth depth, const HistoryTable& history,
+              Square recapture_square);
+  // ProbCut: captures whose exchange value exceeds the threshold.
+  MoveOrderer(const Position& pos, Move table_move, const HistoryTable& history, Value threshold);
+
+  MoveOrderer(const MoveOrderer&) = delete;
+  MoveOrderer& operator=(const MoveOrderer&) = delete;
+
+  // The next move, or NoMove once the sequence is exhausted (and at every call after that).
+  Move pick_next();
+
+ private:
+  void advance();
+  void score_captures();
+  void score_quiets();
+  void score_evasions();
+  ScoredMove* select_best();
+
+  const Position& position;
+  const HistoryTable& history;
+  Depth depth;
+  Move table_move;
+  ScoredMove killers[2];
+  Square recapture_square;
+  Value capture_threshold;
+  int stage;
+  ScoredMove* cursor;
+  ScoredMove* end;
+  ScoredMove* end_quiets;
+  ScoredMove* end_bad_captures;
+  ScoredMove moves[MaxMoves];
+};
