@@ -11,7 +11,7 @@
 #include "eval/kpk.h"
 #include "interface/benchmark.h"
 #include "interface/options.h"
-#include "search/thread.h"
+#include "search/threads.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ struct EvalBench {
     build_kpk_bitbase();
     if (!OptionTable.contains("Cowardice")) register_options();
     load_eval_weights();
-    thread = std::make_unique<SearchThread>();
+    thread = std::make_unique<SearchThread>(&SearchThread::worker_loop);
     positions.resize(std::size(BenchFens));
     for (size_t i = 0; i < positions.size(); ++i) positions[i].set_from_fen(BenchFens[i], false, thread.get());
   }

@@ -7,7 +7,7 @@
 #include "eval/pawns.h"
 #include "eval/terms.h"
 #include "interface/options.h"
-#include "search/thread.h"
+#include "search/threads.h"
 
 const PhaseScore BaseWeights[5] = {S(252, 344), S(216, 266), S(46, 0), S(247, 0), S(259, 0)};
 std::atomic<PhaseScore> EvalWeights[5];

@@ -9,8 +9,7 @@
 #include "interface/console.h"
 #include "interface/options.h"
 #include "interface/uci.h"
-#include "search/search_standin.h"
-#include "search/thread.h"
+#include "search/threads.h"
 #include "search/tt.h"
 
 const char* const BenchFens[16] = {
@@ -109,7 +108,7 @@ void run_benchmark(const Position& current, std::istream& words) {
   else
     fens = read_position_file(positions);
 
-  const int64_t start = current_time_ms();
+  const int64_t start = monotonic_ms();
   int64_t total = 0;
   for (size_t i = 0; i < fens.size(); ++i) {
     Position pos;
@@ -121,11 +120,11 @@ void run_benchmark(const Position& current, std::istream& words) {
       std::cerr << "\nPerft " << limits.depth << " leaf nodes: " << count << std::endl;
     } else {
       StateStackHandle no_stack;
-      launch_search(pos, limits, {}, no_stack);
-      await_main_idle();
+      SearchPool.launch_search(pos, limits, {}, no_stack);
+      SearchPool.await_main_idle();
       count = static_cast<int64_t>(RootBoard.nodes);
     }
     total += count;
   }
-  write_benchmark_report(std::cerr, total, start, current_time_ms());
+  write_benchmark_report(std::cerr, total, start, monotonic_ms());
 }

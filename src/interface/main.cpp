@@ -1,6 +1,5 @@
 // The program's entry: start-up in a fixed order, the command loop, then tear-down.
 #include <iostream>
-#include <memory>
 #include <string>
 
 #include "board/bitboard.h"
@@ -9,8 +8,8 @@
 #include "eval/kpk.h"
 #include "interface/options.h"
 #include "interface/uci.h"
-#include "search/search_standin.h"
-#include "search/thread.h"
+#include "search/search_stack.h"
+#include "search/threads.h"
 #include "search/tt.h"
 
 int main(int argc, char* argv[]) {
@@ -21,11 +20,10 @@ int main(int argc, char* argv[]) {
   build_bitboard_tables();
   init_position_tables();
   build_kpk_bitbase();
+  init_search_tables();
   load_eval_weights();
 
-  // Thread 0, the main search thread, owns the command loop's position and its caches.
-  SearchPool.threads.push_back(std::make_unique<SearchThread>());
-  apply_thread_settings();
+  SearchPool.start();
 
   const int megabytes = OptionTable.lookup_or_insert("Hash").as_int();
   if (!TranspositionTable.resize(megabytes)) report_hash_allocation_failure(megabytes);
@@ -34,8 +32,6 @@ int main(int argc, char* argv[]) {
   for (int i = 1; i < argc; ++i) text += std::string(argv[i]) + " ";
   run_command_loop(text);
 
-  // Main search thread first, then the workers, in list order.
-  for (auto& thread : SearchPool.threads) thread.reset();
-  SearchPool.threads.clear();
+  SearchPool.stop_all();
   return 0;
 }

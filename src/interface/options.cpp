@@ -7,7 +7,7 @@
 #include "eval/evaluate.h"
 #include "interface/transcript.h"
 #include "search/platform.h"
-#include "search/search_standin.h"
+#include "search/threads.h"
 #include "search/tt.h"
 
 OptionCatalog OptionTable;

@@ -1,6 +1,5 @@
 #include "interface/uci.h"
 
-#include <atomic>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
@@ -12,8 +11,7 @@
 #include "interface/benchmark.h"
 #include "interface/console.h"
 #include "interface/options.h"
-#include "search/search_standin.h"
-#include "search/thread.h"
+#include "search/threads.h"
 
 const char InitialFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
@@ -69,7 +67,9 @@ bool read_int32(std::istream& in, int32_t& out) {
   return true;
 }
 
-SearchThread* main_search_thread() { return SearchPool.main_thread(); }
+// The command loop's positions are owned by a thread that never searches, so that "eval" never
+// touches caches that a running search uses.
+SearchThread* command_loop_owner() { return SearchPool.command_thread_owner(); }
 
 struct LoopState {
   Position& pos;
@@ -84,24 +84,14 @@ void reply(const std::string& text) {
   unlock_console_output(out);
 }
 
-void handle_stop_command(LoopState&) {
-  CurrentSignals.stop = true;
-  await_main_idle();
-}
+void handle_stop_command(LoopState&) { request_stop(); }
 
-void handle_ponderhit_command(LoopState&) {
-  const bool stop_now = CurrentSignals.stop_on_ponderhit;
-  std::atomic_ref<int32_t>(CurrentLimits.ponder).store(0, std::memory_order_relaxed);
-  if (stop_now) {
-    CurrentSignals.stop = true;
-    wake_main_search_thread();
-  }
-}
+void handle_ponderhit_command(LoopState&) { handle_ponderhit(); }
 
 void handle_go_command(LoopState& s) {
   std::vector<Move> root_moves;
   const GoLimits limits = parse_go_limits(s.words, s.pos, root_moves);
-  launch_search(s.pos, limits, root_moves, PositionStateStack);
+  SearchPool.launch_search(s.pos, limits, root_moves, PositionStateStack);
 }
 
 void handle_ucinewgame_command(LoopState&) {}
@@ -137,7 +127,15 @@ void handle_eval_command(LoopState& s) {
   reply(report);
 }
 
-void handle_bench_command(LoopState& s) { run_benchmark(s.pos, s.words); }
+// The benchmark changes the table and the threads: a running search is stopped first.
+void stop_search_for_benchmark() {
+  if (!SearchPool.main_is_idle()) request_stop();
+}
+
+void handle_bench_command(LoopState& s) {
+  stop_search_for_benchmark();
+  run_benchmark(s.pos, s.words);
+}
 
 void handle_key_command(LoopState& s) {
   // Formatted apart, so that hexadecimal never sticks to standard output.
@@ -169,6 +167,7 @@ void handle_perft_command(LoopState& s) {
   text << OptionTable.lookup_or_insert("Hash").as_int() << " " << OptionTable.lookup_or_insert("Threads").as_int()
        << " " << depth << " current perft";
   std::istringstream arguments(text.str());
+  stop_search_for_benchmark();
   run_benchmark(s.pos, arguments);
 }
 
@@ -238,9 +237,9 @@ void handle_position_command(Position& pos, std::istream& words) {
   {
     // A text from outside must describe a playable board before the current one is given up.
     Position trial;
-    if (!trial.set_from_fen(fen, chess960, main_search_thread()) || !trial.is_sound_for_play()) return;
+    if (!trial.set_from_fen(fen, chess960, command_loop_owner()) || !trial.is_sound_for_play()) return;
   }
-  pos.set_from_fen(fen, chess960, main_search_thread());
+  pos.set_from_fen(fen, chess960, command_loop_owner());
   PositionStateStack = std::make_unique<StateStack>();  // the position no longer refers to the old one
 
   while (words >> word) {
@@ -265,7 +264,8 @@ void handle_setoption_command(std::istream& words) {
 
 void run_command_loop(const std::string& text) {
   Position pos;
-  pos.set_from_fen(InitialFen, false, main_search_thread());
+  pos.set_from_fen(InitialFen, false, command_loop_owner());
+  SearchPool.command_line_mode = !text.empty();
   std::string command, line;
 
   while (command != "quit") {
@@ -288,7 +288,7 @@ void run_command_loop(const std::string& text) {
     handler(state);
 
     if (!text.empty()) {
-      await_main_idle();
+      SearchPool.await_main_idle();
       return;
     }
   }

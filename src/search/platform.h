@@ -55,7 +55,9 @@ class NativeThread {
   std::thread handle;
 };
 
-// Wall-clock milliseconds since the system's epoch; differences of two readings are elapsed times.
+// Wall-clock milliseconds since the system's epoch: for seeds, never for elapsed times.
 int64_t now_ms();
+// Milliseconds on a clock that never goes back: differences of two readings are elapsed times.
+int64_t monotonic_ms();
 // Processors online, never below 1 (the system may fail to tell).
 int processor_count();

@@ -133,6 +133,8 @@ struct WorkerPool {
   int min_split_depth = 0;  // half plies
   int max_threads_per_split_node = 0;
   bool use_sleeping_threads = false;
+  // The command loop runs one command from the command line: no "stop" or "ponderhit" can follow.
+  bool command_line_mode = false;
 
   SearchThread* main_thread() const { return threads.empty() ? nullptr : threads[0].get(); }
   // The owner of the command loop's positions: its caches serve "eval", and no search touches them.
@@ -178,8 +180,13 @@ inline bool pondering() {
 // Milliseconds since the search's launch, on the monotonic clock.
 int64_t search_elapsed_ms();
 
-// Change handlers of the thread options, "Hash" and "Clear Hash": applied at once while no search
-// runs, otherwise at the next launch.
+// Settings that must never change under a running search.
+enum DeferredChange { ThreadSettingsChange, HashSizeChange, ClearHashChange };
+// True when no search runs, so the change may be applied at once; otherwise it is recorded and the next
+// launch applies it before its search starts. For the command loop's thread.
+bool may_apply_now(DeferredChange change);
+
+// Change handler of "Threads", "Min Split Depth", "Max Threads per Split Point" and "Use Sleeping Threads".
 void on_thread_setting_change(EngineOption& option);
 
 // The driver of one search, run by the main search thread after each launch.

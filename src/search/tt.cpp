@@ -10,6 +10,7 @@
 #include "board/position.h"
 #include "interface/console.h"
 #include "interface/options.h"
+#include "search/threads.h"
 
 HashTable TranspositionTable;
 
@@ -55,6 +56,7 @@ void report_hash_allocation_failure(int megabytes) {
 }
 
 void on_hash_size_change(EngineOption& option) {
+  if (!may_apply_now(HashSizeChange)) return;
   const int megabytes = option.as_int();
   if (TranspositionTable.resize(megabytes)) {
     HashTextInForce = option.current_text;
@@ -67,7 +69,7 @@ void on_hash_size_change(EngineOption& option) {
 
 void on_clear_hash(EngineOption& option) {
   (void)option;
-  TranspositionTable.erase_all();
+  if (may_apply_now(ClearHashChange)) TranspositionTable.erase_all();
 }
 
 // Called by make_move as soon as the new key is known: a cluster may straddle two cache lines.

@@ -4,7 +4,7 @@
 #include "endgame_test_support.h"
 #include "eval/evaluate.h"
 #include "interface/options.h"
-#include "search/thread.h"
+#include "search/threads.h"
 
 namespace {
 
@@ -129,7 +129,7 @@ TEST(EndgameScaling, RulesReachTheEvaluation) {
   prepare_endgame_tables();
   if (!OptionTable.contains("Cowardice")) register_options();
   load_eval_weights();
-  auto thread = std::make_unique<SearchThread>();
+  auto thread = std::make_unique<SearchThread>(&SearchThread::worker_loop);
   for (const ScalingCase& c : cases) {
     for (const std::string& fen : symmetric_twins(c.fen)) {
       Position pos;

@@ -8,7 +8,7 @@
 #include "eval/evaluate.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
-#include "search/thread.h"
+#include "search/threads.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ Bitboard bits(std::initializer_list<const char*> squares) {
 
 // A position with its own freshly built thread, so every lookup starts from never-filled caches.
 struct OwnedBoard {
-  std::unique_ptr<SearchThread> thread = std::make_unique<SearchThread>();
+  std::unique_ptr<SearchThread> thread = std::make_unique<SearchThread>(&SearchThread::worker_loop);
   Position pos;
   explicit OwnedBoard(const std::string& fen) { EXPECT_TRUE(pos.set_from_fen(fen, false, thread.get())) << fen; }
   void set(const std::string& fen) { EXPECT_TRUE(pos.set_from_fen(fen, false, thread.get())) << fen; }

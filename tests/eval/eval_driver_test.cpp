@@ -9,12 +9,12 @@
 #include "eval/evaluate.h"
 #include "eval/material.h"
 #include "interface/options.h"
-#include "search/thread.h"
+#include "search/threads.h"
 
 namespace {
 
 struct OwnedBoard {
-  std::unique_ptr<SearchThread> thread = std::make_unique<SearchThread>();
+  std::unique_ptr<SearchThread> thread = std::make_unique<SearchThread>(&SearchThread::worker_loop);
   Position pos;
   explicit OwnedBoard(const std::string& fen) { EXPECT_TRUE(pos.set_from_fen(fen, false, thread.get())) << fen; }
 };
@@ -88,7 +88,7 @@ TEST(Evaluation, TracedTwinAndCacheHistoryAgree) {
       "8/8/4k3/8/4P3/4K3/8/r6R w - - 0 1",
       "r3k2r/1pp2ppp/p1n5/4P3/2Bq4/8/PP3PPP/R2Q1RK1 b kq - 0 1",
   };
-  auto warm = std::make_unique<SearchThread>();
+  auto warm = std::make_unique<SearchThread>(&SearchThread::worker_loop);
   for (const char* fen : fens) {
     Position p;
     ASSERT_TRUE(p.set_from_fen(fen, false, warm.get()));

@@ -15,7 +15,7 @@
 #include "board/position.h"
 #include "eval/evaluate.h"
 #include "interface/options.h"
-#include "search/thread.h"
+#include "search/threads.h"
 
 inline void prepare_term_tables() {
   static std::once_flag once;
@@ -30,7 +30,7 @@ inline void prepare_term_tables() {
 // The owner of the caches every term test evaluates with.
 inline SearchThread& term_test_thread() {
   prepare_term_tables();
-  static std::unique_ptr<SearchThread> owner = std::make_unique<SearchThread>();
+  static std::unique_ptr<SearchThread> owner = std::make_unique<SearchThread>(&SearchThread::worker_loop);
   return *owner;
 }
 

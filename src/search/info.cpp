@@ -1,0 +1,65 @@
+#include "search/info.h"
+
+#include <algorithm>
+#include <string>
+
+#include "board/notation.h"
+#include "interface/console.h"
+#include "search/root_lines.h"
+#include "search/threads.h"
+
+namespace {
+
+void write_line(const std::string& text) {
+  std::ostream& out = lock_console_output();
+  out << text << std::endl;
+  unlock_console_output(out);
+}
+
+}  // namespace
+
+void write_info_lines(int depth, Value alpha, Value beta) {
+  // Elapsed time counts from the launch plus one, on the monotonic clock: never 0 as a divisor.
+  const int64_t elapsed = std::max<int64_t>(search_elapsed_ms() + 1, 1);
+  int seldepth = 0;
+  for (const auto& thread : SearchPool.threads)
+    seldepth = std::max(seldepth, thread->max_ply.load(std::memory_order_relaxed));
+
+  std::string text;
+  const size_t shown = std::min(LinesToShow, RootLines.size());
+  for (size_t i = 0; i < shown; ++i) {
+    const RootLine& line = RootLines[i];
+    const bool updated = i <= LineIndex;
+    if (depth == 1 && !updated) continue;
+    const int d = updated ? depth : depth - 1;
+    const Value v = updated ? line.score : line.previous_score;
+    const uint64_t nodes = RootBoard.nodes;
+    const std::string score =
+        i == LineIndex ? score_to_text(v, alpha, beta) : score_to_text(v, -ValueInfinite, ValueInfinite);
+    if (!text.empty()) text += "\n";
+    text += "info depth " + std::to_string(d) + " seldepth " + std::to_string(seldepth) + " score " + score +
+            " nodes " + std::to_string(nodes) + " nps " + std::to_string(static_cast<int64_t>(nodes) * 1000 / elapsed) +
+            " time " + std::to_string(elapsed) + " multipv " + std::to_string(i + 1) + " pv";
+    for (const Move m : line.moves) {
+      if (m == NoMove) break;
+      text += " " + move_to_text(m, RootIsChess960);
+    }
+  }
+  write_line(text);
+}
+
+void write_currmove_line(Depth depth, Move m, int move_number) {
+  write_line("info depth " + std::to_string(depth / DepthPerPly) + " currmove " + move_to_text(m, RootIsChess960) +
+             " currmovenumber " + std::to_string(move_number));
+}
+
+void write_no_move_line(bool in_check) {
+  write_line("info depth 0 score " + score_to_text(in_check ? -ValueMate : ValueDraw, -ValueInfinite, ValueInfinite));
+}
+
+void write_bestmove_line() {
+  const std::vector<Move>& moves = RootLines[0].moves;
+  const Move best = moves.empty() ? NoMove : moves[0];
+  const Move ponder = moves.size() > 1 ? moves[1] : NoMove;
+  write_line("bestmove " + move_to_text(best, RootIsChess960) + " ponder " + move_to_text(ponder, RootIsChess960));
+}
