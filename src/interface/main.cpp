@@ -9,6 +9,7 @@
 #include "eval/kpk.h"
 #include "interface/options.h"
 #include "interface/uci.h"
+#include "search/search_stack.h"
 #include "search/search_standin.h"
 #include "search/thread.h"
 #include "search/tt.h"
@@ -21,6 +22,7 @@ int main(int argc, char* argv[]) {
   build_bitboard_tables();
   init_position_tables();
   build_kpk_bitbase();
+  init_search_tables();
   load_eval_weights();
 
   // Thread 0, the main search thread, owns the command loop's position and its caches.
