@@ -71,23 +71,29 @@ class MoveOrderer {
   Move pick_next();
 
  private:
+  // What every form starts from: no table move, no killers, an empty list, the stage still to be set.
+  MoveOrderer(const Position& pos, const HistoryTable& history, Depth depth);
+  // The table-move stage's list holds the move when it is accepted, else nothing.
+  void offer_table_move(Move m, bool accepted);
+  // Enters the next stage and prepares its list.
   void advance();
   void score_captures();
   void score_quiets();
   void score_evasions();
-  ScoredMove* select_best();
+  // Takes the first entry with the highest score from the cursor on, swapping it to the cursor.
+  Move select_best();
 
   const Position& position;
   const HistoryTable& history;
   Depth depth;
-  Move table_move;
-  ScoredMove killers[2];
-  Square recapture_square;
-  Value capture_threshold;
-  int stage;
-  ScoredMove* cursor;
-  ScoredMove* end;
+  Move table_move;            // validated, or NoMove
+  ScoredMove killers[2];      // walked as the killer stage's list
+  Square recapture_square;    // recapture sequence only
+  Value capture_threshold;    // good-capture bound of the main sequence, or the ProbCut bound
+  int stage;                  // an OrderStage
+  ScoredMove* cursor;         // the next entry of the current stage's list
+  ScoredMove* end;            // the end of that list; the bad captures' list runs downwards to it
   ScoredMove* end_quiets;
-  ScoredMove* end_bad_captures;
-  ScoredMove moves[MaxMoves];
+  ScoredMove* end_bad_captures;  // next free slot of the captures put aside, from the top entry down
+  ScoredMove moves[MaxMoves];    // each stage's list from the bottom, the captures put aside from the top
 };

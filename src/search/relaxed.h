@@ -1,0 +1,20 @@
+// Relaxed atomic access to plain fields that search threads share without a lock (the table entries,
+// the history): each access is whole, nothing is ordered, and the fields stay plain so that the
+// table can still be cleared with memset while no search runs.
+#pragma once
+
+#include <atomic>
+
+// A whole read of a field that another thread may be writing.
+template <class T>
+T load_relaxed(const T& field) {
+  static_assert(std::atomic_ref<T>::is_always_lock_free && std::atomic_ref<T>::required_alignment <= alignof(T));
+  return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed);
+}
+
+// A whole write of a field that another thread may be reading or writing.
+template <class T>
+void store_relaxed(T& field, T value) {
+  static_assert(std::atomic_ref<T>::is_always_lock_free && std::atomic_ref<T>::required_alignment <= alignof(T));
+  std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
+}
