@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "board/types.h"
 
@@ -21,8 +22,15 @@ void log_search_header(const std::string& file_name);
 void log_iteration_line(const std::string& file_name, int depth, Value v);
 void log_search_summary(const std::string& file_name);
 
-// The log's texts: a score as "+0.50" or "#3", an elapsed time as "00:07" or "1:02:03", a node count
-// in width 8 (or in thousands or millions with "K" / "M").
+// The log's texts: a score as "+0.50" or "#3", an elapsed time as "00:07" or "1:02:03", and a node
+// count as its whole column: in width 8 and two blanks, or in thousands or millions in width 7 and
+// "K  " or "M  ".
 std::string log_score_text(Value v);
 std::string log_time_text(int64_t milliseconds);
 std::string log_nodes_text(uint64_t nodes);
+
+// The four leading columns of an iteration line: depth in plies, score, elapsed time and node count.
+std::string log_line_columns(int depth, Value v, int64_t elapsed_ms, uint64_t nodes);
+// The iteration line from its leading columns and the texts of its moves: each move followed by one
+// blank, and a move that would pass column 80 begins a new line indented under the first move.
+std::string wrap_log_line(const std::string& columns, const std::vector<std::string>& move_texts);

@@ -1,0 +1,67 @@
+// The search log's writers, which read the running search: the root position, its lines and limits.
+#include "search/searchlog.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "board/notation.h"
+#include "search/root_lines.h"
+#include "search/threads.h"
+
+namespace {
+
+void make_on(Position& pos, Move m, StateRecord& record) {
+  const CheckContext ci(pos);
+  pos.make_move(m, record, ci, pos.move_checks(m, ci));
+}
+
+// The algebraic texts of a line's moves up to NoMove, each in its own position: the moves are made on
+// the root position one by one and taken back afterwards.
+std::vector<std::string> line_texts(Position& root, const std::vector<Move>& moves) {
+  std::vector<std::string> texts;
+  std::vector<StateRecord> records(moves.size());  // sized once: the position links into them
+  size_t made = 0;
+  for (; made < moves.size() && moves[made] != NoMove; ++made) {
+    texts.push_back(move_to_algebraic(root, moves[made]));
+    make_on(root, moves[made], records[made]);
+  }
+  while (made > 0) root.take_back_move(moves[--made]);
+  return texts;
+}
+
+}  // namespace
+
+void log_search_header(const std::string& file_name) {
+  const Color us = RootBoard.side_to_move;
+  Log log(file_name);
+  log << "\nSearching: " << RootBoard.write_fen() << "\ninfinite: " << CurrentLimits.infinite
+      << " ponder: " << std::atomic_ref<int32_t>(CurrentLimits.ponder).load(std::memory_order_relaxed)
+      << " time: " << CurrentLimits.time[us] << " increment: " << CurrentLimits.increment[us]
+      << " moves to go: " << CurrentLimits.movestogo << '\n';
+}
+
+void log_iteration_line(const std::string& file_name, int depth, Value v) {
+  const std::string columns = log_line_columns(depth, v, search_elapsed_ms(), RootBoard.nodes);
+  const std::string line = wrap_log_line(columns, line_texts(RootBoard, RootLines[0].moves));
+  Log log(file_name);
+  log << line << '\n';
+}
+
+void log_search_summary(const std::string& file_name) {
+  const uint64_t nodes = RootBoard.nodes;
+  // The divisor stays at least 1 even if the elapsed time were to read below 0.
+  const uint64_t milliseconds = static_cast<uint64_t>(std::max<int64_t>(search_elapsed_ms(), 0)) + 1;
+  const std::vector<Move>& line = RootLines[0].moves;
+  const Move best = line.empty() ? NoMove : line[0];
+  const std::string best_text = move_to_algebraic(RootBoard, best);
+  std::string ponder_text = move_to_algebraic(RootBoard, NoMove);
+  if (best != NoMove) {
+    StateRecord record;
+    make_on(RootBoard, best, record);
+    ponder_text = move_to_algebraic(RootBoard, line.size() > 1 ? line[1] : NoMove);
+    RootBoard.take_back_move(best);
+  }
+  Log log(file_name);
+  log << "Nodes: " << nodes << "\nNodes/second: " << nodes * 1000 / milliseconds << "\nBest move: " << best_text
+      << "\nPonder move: " << ponder_text << '\n';
+}
