@@ -315,12 +315,6 @@ ScoredMove* quiet_checks(const Position& pos, ScoredMove* list) {
   return list;
 }
 
-// True when the three squares lie on one line (one of them strictly between the other two).
-inline bool on_one_line(Square a, Square b, Square c) {
-  return (BetweenSquares[a][b] & SquareBits[c]) || (BetweenSquares[a][c] & SquareBits[b]) ||
-         (BetweenSquares[b][c] & SquareBits[a]);
-}
-
 }  // namespace
 
 ScoredMove* list_non_evasions(const Position& pos, ScoredMove* list) {
@@ -350,7 +344,7 @@ bool Position::is_legal(Move m, Bitboard pinned) const {
   const Bitboard enemies = pieces(us ^ 1);
 
   if (move_kind(m) == MoveEnPassant) {
-    const Square captured = us == White ? to - 8 : to + 8;
+    const Square captured = en_passant_capture_square(m);
     const Bitboard occupancy = (pieces() ^ SquareBits[from] ^ SquareBits[captured]) | SquareBits[to];
     return !(rook_attacks(k, occupancy) & enemies & pieces_of_type(Rook, Queen)) &&
            !(bishop_attacks(k, occupancy) & enemies & pieces_of_type(Bishop, Queen));

@@ -60,6 +60,8 @@ constexpr Move make_promotion_code(Square from, Square to, PieceType pt) {
   return to | (from << 6) | (MovePromotion << 14) | ((pt - 2) << 12);
 }
 constexpr Move make_en_passant_code(Square from, Square to) { return to | (from << 6) | (MoveEnPassant << 14); }
+// The square of the pawn an en-passant capture takes: on the target's file, beside the origin.
+constexpr Square en_passant_capture_square(Move m) { return make_square(file_of(move_to(m)), rank_of(move_from(m))); }
 // Castling is stored as the king moving onto its own rook's square.
 constexpr Move make_castling_code(Square king, Square rook) { return rook | (king << 6) | (MoveCastling << 14); }
 
