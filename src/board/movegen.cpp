@@ -163,7 +163,7 @@ ScoredMove* list_castling_moves(const Position& pos, ScoredMove* list, int side)
 
 template <Color Us>
 ScoredMove* list_both_castlings(const Position& pos, ScoredMove* list) {
-  if (pos.st->castling_rights & (Us == White ? WhiteKingSide | WhiteQueenSide : BlackKingSide | BlackQueenSide)) {
+  if (pos.st->castling_rights & castling_rights_of(Us)) {
     list = list_castling_moves<Us>(pos, list, 0);
     list = list_castling_moves<Us>(pos, list, 1);
   }
@@ -306,7 +306,7 @@ ScoredMove* quiet_checks(const Position& pos, ScoredMove* list) {
   list = direct_checks<Queen>(pos, list, Us, ci, empty);
 
   // 5. Castlings that give check.
-  if (pos.st->castling_rights & (Us == White ? WhiteKingSide | WhiteQueenSide : BlackKingSide | BlackQueenSide)) {
+  if (pos.st->castling_rights & castling_rights_of(Us)) {
     for (int side = 0; side < 2; ++side) {
       ScoredMove* written = list_castling_moves<Us>(pos, list, side);
       if (written != list && pos.move_checks(list->move, ci)) list = written;

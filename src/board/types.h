@@ -79,6 +79,10 @@ constexpr int WhiteKingSide = 1;
 constexpr int WhiteQueenSide = 2;
 constexpr int BlackKingSide = 4;
 constexpr int BlackQueenSide = 8;
+// Both rights of one colour.
+constexpr int castling_rights_of(Color c) {
+  return c == White ? WhiteKingSide | WhiteQueenSide : BlackKingSide | BlackQueenSide;
+}
 
 // Values in internal units (a pawn is 198 in the middle game, 258 in the endgame).
 using Value = int;
