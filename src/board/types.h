@@ -84,8 +84,12 @@ constexpr int castling_rights_of(Color c) {
   return c == White ? WhiteKingSide | WhiteQueenSide : BlackKingSide | BlackQueenSide;
 }
 
-// Values in internal units (a pawn is 198 in the middle game, 258 in the endgame).
+// Values in internal units.
 using Value = int;
+// What each piece is worth in the middle game and the endgame (MaterialWorth holds them by piece code).
+// Scores shown to the user count in hundredths of the middle-game pawn.
+constexpr Value PawnValueMg = 198, KnightValueMg = 817, BishopValueMg = 836, RookValueMg = 1270, QueenValueMg = 2521;
+constexpr Value PawnValueEg = 258, KnightValueEg = 846, BishopValueEg = 857, RookValueEg = 1278, QueenValueEg = 2558;
 constexpr Value ValueDraw = 0;
 constexpr Value ValueKnownWin = 15000;
 constexpr Value ValueMate = 30000;
