@@ -50,6 +50,12 @@ void build_bitboard_tables();
 
 inline int distance(Square a, Square b) { return ChebyshevDistance[a][b]; }
 
+// True when the three squares lie on one line (one of them strictly between the other two).
+inline bool on_one_line(Square a, Square b, Square c) {
+  return (BetweenSquares[a][b] & SquareBits[c]) || (BetweenSquares[a][c] & SquareBits[b]) ||
+         (BetweenSquares[b][c] & SquareBits[a]);
+}
+
 // --- bit operations (lsb, msb and pop_lsb only on non-empty sets) ---
 
 #if VANTOREL_64BIT

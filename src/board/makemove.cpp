@@ -14,11 +14,6 @@ Bitboard lone_blockers(const Position& pos, Square target, Color sliders_colour,
   return result;
 }
 
-bool on_one_line(Square a, Square b, Square c) {
-  return ((BetweenSquares[a][b] & SquareBits[c]) | (BetweenSquares[a][c] & SquareBits[b]) |
-          (BetweenSquares[b][c] & SquareBits[a])) != 0;
-}
-
 // The squares of a castling move: stored as the king onto its own rook, with both targets on the back
 // rank (g and f on the king side, where the king stands west of its rook; c and d on the queen side).
 struct CastlingSquares {
@@ -102,7 +97,7 @@ bool Position::move_checks(Move m, const CheckContext& ci) const {
     case MovePromotion:
       return (attacks_by_piece(make_piece(us, promotion_type(m)), to, pieces() ^ SquareBits[from]) & SquareBits[k]) != 0;
     case MoveEnPassant: {
-      const Square captured = make_square(file_of(to), rank_of(from));
+      const Square captured = en_passant_capture_square(m);
       const Bitboard o = (pieces() ^ SquareBits[from] ^ SquareBits[captured]) | SquareBits[to];
       return (rook_attacks(k, o) & pieces(us, Rook, Queen)) || (bishop_attacks(k, o) & pieces(us, Bishop, Queen));
     }
@@ -169,7 +164,7 @@ void Position::make_move(Move m, StateRecord& ns, const CheckContext& ci, bool g
   Square captured_square = to;
   PieceType captured = type_of(board[to]);
   if (move_kind(m) == MoveEnPassant) {
-    captured_square = us == White ? to - 8 : to + 8;
+    captured_square = en_passant_capture_square(m);
     captured = Pawn;
   } else if (board[to] == NoPiece) {
     captured = NoPieceType;
@@ -272,7 +267,7 @@ void Position::take_back_move(Move m) {
     }
     move_piece(to, from);
     if (st->captured_type) {
-      const Square captured_square = move_kind(m) == MoveEnPassant ? (us == White ? to - 8 : to + 8) : to;
+      const Square captured_square = move_kind(m) == MoveEnPassant ? en_passant_capture_square(m) : to;
       put_piece(make_piece(them, st->captured_type), captured_square);
     }
   }

@@ -163,7 +163,7 @@ ScoredMove* list_castling_moves(const Position& pos, ScoredMove* list, int side)
 
 template <Color Us>
 ScoredMove* list_both_castlings(const Position& pos, ScoredMove* list) {
-  if (pos.st->castling_rights & (Us == White ? WhiteKingSide | WhiteQueenSide : BlackKingSide | BlackQueenSide)) {
+  if (pos.st->castling_rights & castling_rights_of(Us)) {
     list = list_castling_moves<Us>(pos, list, 0);
     list = list_castling_moves<Us>(pos, list, 1);
   }
@@ -306,19 +306,13 @@ ScoredMove* quiet_checks(const Position& pos, ScoredMove* list) {
   list = direct_checks<Queen>(pos, list, Us, ci, empty);
 
   // 5. Castlings that give check.
-  if (pos.st->castling_rights & (Us == White ? WhiteKingSide | WhiteQueenSide : BlackKingSide | BlackQueenSide)) {
+  if (pos.st->castling_rights & castling_rights_of(Us)) {
     for (int side = 0; side < 2; ++side) {
       ScoredMove* written = list_castling_moves<Us>(pos, list, side);
       if (written != list && pos.move_checks(list->move, ci)) list = written;
     }
   }
   return list;
-}
-
-// True when the three squares lie on one line (one of them strictly between the other two).
-inline bool on_one_line(Square a, Square b, Square c) {
-  return (BetweenSquares[a][b] & SquareBits[c]) || (BetweenSquares[a][c] & SquareBits[b]) ||
-         (BetweenSquares[b][c] & SquareBits[a]);
 }
 
 }  // namespace
@@ -350,7 +344,7 @@ bool Position::is_legal(Move m, Bitboard pinned) const {
   const Bitboard enemies = pieces(us ^ 1);
 
   if (move_kind(m) == MoveEnPassant) {
-    const Square captured = us == White ? to - 8 : to + 8;
+    const Square captured = en_passant_capture_square(m);
     const Bitboard occupancy = (pieces() ^ SquareBits[from] ^ SquareBits[captured]) | SquareBits[to];
     return !(rook_attacks(k, occupancy) & enemies & pieces_of_type(Rook, Queen)) &&
            !(bishop_attacks(k, occupancy) & enemies & pieces_of_type(Bishop, Queen));

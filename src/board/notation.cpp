@@ -90,7 +90,7 @@ std::string score_to_text(Value v, Value alpha, Value beta) {
   if (v <= -ValueMateThreshold || v >= ValueMateThreshold)
     text = "mate " + std::to_string(v > 0 ? (ValueInfinite - v) / 2 : (-ValueMate - v) / 2);
   else
-    text = "cp " + std::to_string(v * 100 / 198);
+    text = "cp " + std::to_string(v * 100 / PawnValueMg);
   if (v >= beta)
     text += " lowerbound";
   else if (v <= alpha)

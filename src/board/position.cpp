@@ -13,8 +13,8 @@ HashKey ExclusionKey;
 
 // White entries; init_position_tables copies them to the black codes.
 int MaterialWorth[2][18] = {
-    {0, 198, 817, 836, 1270, 2521, 0},
-    {0, 258, 846, 857, 1278, 2558, 0},
+    {0, PawnValueMg, KnightValueMg, BishopValueMg, RookValueMg, QueenValueMg, 0},
+    {0, PawnValueEg, KnightValueEg, BishopValueEg, RookValueEg, QueenValueEg, 0},
 };
 
 PhaseScore SquareBonusTable[16][64];

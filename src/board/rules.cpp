@@ -74,7 +74,7 @@ Value Position::exchange_value(Move m) const {
   Bitboard occupied = pieces() ^ SquareBits[from];
   Value captured;
   if (move_kind(m) == MoveEnPassant) {
-    occupied ^= SquareBits[side_to_move == White ? to - 8 : to + 8];
+    occupied ^= SquareBits[en_passant_capture_square(m)];
     captured = worth[make_piece(White, Pawn)];
   } else {
     captured = worth[piece_on(to)];

@@ -60,6 +60,8 @@ constexpr Move make_promotion_code(Square from, Square to, PieceType pt) {
   return to | (from << 6) | (MovePromotion << 14) | ((pt - 2) << 12);
 }
 constexpr Move make_en_passant_code(Square from, Square to) { return to | (from << 6) | (MoveEnPassant << 14); }
+// The square of the pawn an en-passant capture takes: on the target's file, beside the origin.
+constexpr Square en_passant_capture_square(Move m) { return make_square(file_of(move_to(m)), rank_of(move_from(m))); }
 // Castling is stored as the king moving onto its own rook's square.
 constexpr Move make_castling_code(Square king, Square rook) { return rook | (king << 6) | (MoveCastling << 14); }
 
@@ -77,9 +79,17 @@ constexpr int WhiteKingSide = 1;
 constexpr int WhiteQueenSide = 2;
 constexpr int BlackKingSide = 4;
 constexpr int BlackQueenSide = 8;
+// Both rights of one colour.
+constexpr int castling_rights_of(Color c) {
+  return c == White ? WhiteKingSide | WhiteQueenSide : BlackKingSide | BlackQueenSide;
+}
 
-// Values in internal units (a pawn is 198 in the middle game, 258 in the endgame).
+// Values in internal units.
 using Value = int;
+// What each piece is worth in the middle game and the endgame (MaterialWorth holds them by piece code).
+// Scores shown to the user count in hundredths of the middle-game pawn.
+constexpr Value PawnValueMg = 198, KnightValueMg = 817, BishopValueMg = 836, RookValueMg = 1270, QueenValueMg = 2521;
+constexpr Value PawnValueEg = 258, KnightValueEg = 846, BishopValueEg = 857, RookValueEg = 1278, QueenValueEg = 2558;
 constexpr Value ValueDraw = 0;
 constexpr Value ValueKnownWin = 15000;
 constexpr Value ValueMate = 30000;

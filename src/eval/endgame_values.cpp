@@ -35,10 +35,7 @@ constexpr int KingProximity[8] = {0, 0, 100, 80, 60, 40, 20, 10};
 // By the distance between the weak king and its knight.
 constexpr int KnightDistanceBonus[8] = {0, 10, 14, 20, 30, 42, 58, 80};
 
-constexpr int PawnEndgameValue = 258;
-constexpr int RookEndgameValue = 1278;
-constexpr int QueenOverRookEndgameValue = 1280;
-constexpr int BishopEndgameValue = 857;
+constexpr int QueenOverRookValueEg = QueenValueEg - RookValueEg;
 
 bool on_board(std::initializer_list<Square> squares) {
   for (Square s : squares)
@@ -63,7 +60,7 @@ Value Endgame<LoneKing, Value>::evaluate(const Position& pos) const {
     if (list_legal_moves(pos, moves) == moves) return ValueDraw;
   }
 
-  Value v = pos.st->non_pawn_material[strong_colour] + PawnEndgameValue * pos.piece_count[strong_colour][Pawn] +
+  Value v = pos.st->non_pawn_material[strong_colour] + PawnValueEg * pos.piece_count[strong_colour][Pawn] +
             EdgeBonus[k] + KingProximity[distance(K, k)];
 
   const int bishops = pos.piece_count[strong_colour][Bishop];
@@ -112,9 +109,9 @@ Value Endgame<KRKP, Value>::evaluate(const Position& pos) const {
 
   Value v;
   if (file_of(K) == file_of(p) && K < p)
-    v = RookEndgameValue - distance(K, p);
+    v = RookValueEg - distance(K, p);
   else if (distance(k, p) - (1 - tempo) >= 3 && distance(k, R) >= 3)
-    v = RookEndgameValue - distance(K, p);
+    v = RookValueEg - distance(K, p);
   else if (rank_of(k) <= 2 && distance(k, p) == 1 && rank_of(K) >= 3 && distance(K, p) - tempo > 2)
     v = 80 - 8 * distance(K, p);
   else
@@ -142,7 +139,7 @@ Value Endgame<KQKR, Value>::evaluate(const Position& pos) const {
   const Square K = pos.king_square(strong_colour);
   const Square k = pos.king_square(weak_colour);
   if (!on_board({K, k})) return ValueDraw;
-  return from_mover(pos, strong_colour, QueenOverRookEndgameValue + EdgeBonus[k] + KingProximity[distance(K, k)]);
+  return from_mover(pos, strong_colour, QueenOverRookValueEg + EdgeBonus[k] + KingProximity[distance(K, k)]);
 }
 
 template <>
@@ -153,7 +150,7 @@ Value Endgame<KBBKN, Value>::evaluate(const Position& pos) const {
   if (!on_board({K, k, n})) return ValueDraw;
   const int knight_targets = popcount(StepTargets[make_piece(weak_colour, Knight)][n]);
   return from_mover(pos, strong_colour,
-                    BishopEndgameValue + KingProximity[distance(K, k)] + 32 * distance(k, n) +
+                    BishopValueEg + KingProximity[distance(K, k)] + 32 * distance(k, n) +
                         8 * (8 - knight_targets));
 }
 

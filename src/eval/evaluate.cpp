@@ -152,7 +152,7 @@ Value evaluate_generic(const Position& pos, int& margin, Color root_side, EvalTr
   if (mi.phase < GamePhaseMax && sf == ScaleNormal && pos.piece_count[White][Bishop] == 1 &&
       pos.piece_count[Black][Bishop] == 1 &&
       opposite_colours(pos.piece_list[White][Bishop][0], pos.piece_list[Black][Bishop][0])) {
-    if (pos.st->non_pawn_material[White] == 836 && pos.st->non_pawn_material[Black] == 836)
+    if (pos.st->non_pawn_material[White] == BishopValueMg && pos.st->non_pawn_material[Black] == BishopValueMg)
       sf = popcount(pos.pieces_of_type(Pawn)) == 1 ? 8 : 32;
     else
       sf = 50;

@@ -121,7 +121,7 @@ Value Endgame<KPK, Value>::evaluate(const Position& pos) const {
   // A pawn on its first or last rank has no entry; such a position is never known to be won.
   if (!normalise_kpk(pos, strong_colour, K, k, p, lone_to_move)) return ValueDraw;
   if (!kpk_bitbase_lookup(kpk_index(lone_to_move, k, K, p))) return ValueDraw;
-  Value v = ValueKnownWin + 258 + rank_of(p);
+  Value v = ValueKnownWin + PawnValueEg + rank_of(p);
   return pos.side_to_move == strong_colour ? v : -v;
 }
 

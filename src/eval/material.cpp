@@ -8,9 +8,6 @@ constexpr int FullPhaseMaterial = 15581;
 constexpr int ZeroPhaseMaterial = 3998;
 constexpr int PhaseSpan = FullPhaseMaterial - ZeroPhaseMaterial;
 constexpr int LoneKingMaterial = 1269;  // a side needs more than this against a bare king
-constexpr int BishopMaterial = 836;
-constexpr int QueenMaterial = 2521;
-constexpr int RookMaterial = 1270;
 constexpr int SpaceMaterial = 11755;  // the space term is weighted above this
 constexpr int RedundantRook = 554;
 constexpr int RedundantQueen = 320;
@@ -100,13 +97,13 @@ MaterialRecord* MaterialCache::lookup(const Position& pos) {
   }
 
   for (Color c : {White, Black})
-    if (pos.st->non_pawn_material[c] == BishopMaterial && count[c][Bishop] == 1 && count[c][Pawn] >= 1)
+    if (pos.st->non_pawn_material[c] == BishopValueMg && count[c][Bishop] == 1 && count[c][Pawn] >= 1)
       e->scaling_evaluator[c] = &StaticEndgames.bishop_rook_pawns[c];
 
-  if (count[White][Pawn] == 0 && npm_w == QueenMaterial && count[White][Queen] == 1 && count[Black][Rook] == 1 &&
+  if (count[White][Pawn] == 0 && npm_w == QueenValueMg && count[White][Queen] == 1 && count[Black][Rook] == 1 &&
       count[Black][Pawn] >= 1)
     e->scaling_evaluator[White] = &StaticEndgames.queen_vs_rook_pawns[White];
-  else if (count[Black][Pawn] == 0 && npm_b == QueenMaterial && count[Black][Queen] == 1 &&
+  else if (count[Black][Pawn] == 0 && npm_b == QueenValueMg && count[Black][Queen] == 1 &&
            count[White][Rook] == 1 && count[White][Pawn] >= 1)
     e->scaling_evaluator[Black] = &StaticEndgames.queen_vs_rook_pawns[Black];
 
@@ -123,8 +120,8 @@ MaterialRecord* MaterialCache::lookup(const Position& pos) {
   for (Color c : {White, Black}) {
     const int own = pos.st->non_pawn_material[c];
     const int other = pos.st->non_pawn_material[c ^ 1];
-    if (count[c][Pawn] == 0 && own - other <= BishopMaterial)
-      e->factor[c] = (own == other || own < RookMaterial) ? 0 : PawnlessScale[std::min(count[c][Bishop], 2)];
+    if (count[c][Pawn] == 0 && own - other <= BishopValueMg)
+      e->factor[c] = (own == other || own < RookValueMg) ? 0 : PawnlessScale[std::min(count[c][Bishop], 2)];
   }
 
   if (npm > SpaceMaterial) e->space_weight = (minors_w + minors_b) * (minors_w + minors_b);

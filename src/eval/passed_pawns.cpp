@@ -80,7 +80,7 @@ PhaseScore score_passed_pawns(const Position& pos, const EvalContext& ctx) {
       e += 12 * (r - 1);
 
     if (file_of(s) == 0 || file_of(s) == 7) {
-      if (pos.st->non_pawn_material[Them] <= 817)
+      if (pos.st->non_pawn_material[Them] <= KnightValueMg)
         e += e / 4;
       else if (pos.pieces(Them, Rook, Queen))
         e -= e / 4;

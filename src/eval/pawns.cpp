@@ -121,7 +121,7 @@ template <Color Us>
 PhaseScore PawnRecord::refresh_king_safety(const Position& pos, Square ksq) {
   const int rights = pos.st->castling_rights;
   king_square[Us] = ksq;
-  castling_rights[Us] = rights & (Us == White ? 3 : 12);
+  castling_rights[Us] = rights & castling_rights_of(Us);
 
   int e = 0;
   const Bitboard pawns = pos.pieces(Us, Pawn);

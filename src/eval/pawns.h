@@ -12,7 +12,7 @@ struct PawnRecord {
   Bitboard passed_pawns[2];   // passed pawns with no own pawn in front of them on their file
   Bitboard pawn_attacks[2];
   int king_square[2];         // square king_safety[c] was computed for; NoSquare when none
-  int castling_rights[2];     // that colour's rights (White & 3, Black & 12) king_safety[c] was computed for
+  int castling_rights[2];     // that colour's own rights (castling_rights_of) king_safety[c] was computed for
   PhaseScore value;           // structure value, White minus Black, weighted
   int half_open_files[2];     // bit f set when the colour has no pawn on file f
   PhaseScore king_safety[2];  // shelter and storm (mg), distance to the nearest own pawn (eg)
@@ -20,7 +20,7 @@ struct PawnRecord {
   // The cached king-safety score of Us's king on ksq, recomputed when the square or rights changed.
   template <Color Us>
   PhaseScore king_safety_for(const Position& pos, Square ksq) {
-    const int rights = pos.st->castling_rights & (Us == White ? 3 : 12);
+    const int rights = pos.st->castling_rights & castling_rights_of(Us);
     if (king_square[Us] == ksq && castling_rights[Us] == rights) return king_safety[Us];
     return refresh_king_safety<Us>(pos, ksq);
   }

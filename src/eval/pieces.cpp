@@ -101,7 +101,7 @@ PhaseScore score_pieces(const Position& pos, EvalContext& ctx, PhaseScore& mobil
   const Bitboard area = ~(pos.pieces(Us) | ctx.attacked_by[Them][Pawn]);
   const Square their_king = pos.king_square(Them);
   const Bitboard their_pawns = pos.pieces(Them, Pawn);
-  const int rights = pos.st->castling_rights & (Us == White ? 3 : 12);
+  const int rights = pos.st->castling_rights & castling_rights_of(Us);
   PhaseScore sums[8] = {};
   mobility = 0;
 

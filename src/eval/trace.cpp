@@ -16,7 +16,8 @@ constexpr bool is_total_only(TraceTerm term) {
          term == TraceTotal;
 }
 
-inline double shown(int half) { return half / 198.0; }
+// Internal units as pawns.
+inline double shown(int half) { return half / static_cast<double>(PawnValueMg); }
 
 void write_trace_row(const char* label, TraceTerm term) {
   std::ostringstream& out = EvalReportStream;
@@ -41,11 +42,11 @@ Value evaluate_position_traced(const Position& pos, int& margin) {
   if (summary.decided) return v;
 
   std::ostringstream& out = EvalReportStream;
-  out << "\nUncertainty margin: White: " << summary.margins[White] / 198.0
-      << ", Black: " << summary.margins[Black] / 198.0 << "\nScaling: " << std::noshowpos << std::setw(6)
+  out << "\nUncertainty margin: White: " << shown(summary.margins[White])
+      << ", Black: " << shown(summary.margins[Black]) << "\nScaling: " << std::noshowpos << std::setw(6)
       << summary.phase * 100 / 128.0 << "% MG, " << std::setw(6) << (1 - summary.phase / 128.0) * 100 << "% * "
       << std::setw(6) << summary.scale * 100 / 64.0 << "% EG.\n"
-      << "Total evaluation: " << summary.white_value / 198.0;
+      << "Total evaluation: " << shown(summary.white_value);
   return v;
 }
 

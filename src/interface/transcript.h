@@ -10,7 +10,7 @@ struct EngineOption;
 // and copies it into the transcript, marking input lines ">> " and output lines "<< ".
 class Tie : public std::streambuf {
  public:
-  Tie(std::streambuf* wrapped, std::ofstream* transcript) : wrapped(wrapped), transcript(transcript) {}
+  Tie(std::streambuf* console, std::ofstream* copy) : wrapped(console), transcript(copy) {}
 
   std::streambuf* wrapped;    // the console's buffer, not owned
   std::ofstream* transcript;  // not owned

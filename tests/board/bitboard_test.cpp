@@ -6,7 +6,7 @@
 
 #include "board/bitboard.h"
 #include "board/random.h"
-#include "board_test_util.h"
+#include "board_test_support.h"
 
 using board_test::square_at;
 using board_test::squares;

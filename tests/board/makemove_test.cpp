@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "board/position.h"
-#include "board_test_util.h"
+#include "board_test_support.h"
 
 using board_test::code_of;
 using board_test::expect_consistent;

@@ -6,8 +6,8 @@
 #include <memory>
 #include <set>
 
-#include "board_test_util.h"
-#include "movegen_test_util.h"
+#include "board_test_support.h"
+#include "movegen_test_support.h"
 
 namespace board_test {
 namespace {

@@ -1,8 +1,8 @@
 // Plausibility of stored moves, the static exchange value and the draw rules.
 #include <gtest/gtest.h>
 
-#include "board_test_util.h"
-#include "movegen_test_util.h"
+#include "board_test_support.h"
+#include "movegen_test_support.h"
 
 namespace board_test {
 namespace {
