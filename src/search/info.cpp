@@ -1,6 +1,7 @@
 #include "search/info.h"
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 
 #include "board/notation.h"
@@ -25,32 +26,34 @@ void write_info_lines(int depth, Value alpha, Value beta) {
   for (const auto& thread : SearchPool.threads)
     seldepth = std::max(seldepth, thread->max_ply.load(std::memory_order_relaxed));
 
-  std::string text;
+  std::ostringstream text;
   const size_t shown = std::min(LinesToShow, RootLines.size());
+  bool first = true;
   for (size_t i = 0; i < shown; ++i) {
     const RootLine& line = RootLines[i];
     const bool updated = i <= LineIndex;
     if (depth == 1 && !updated) continue;
-    const int d = updated ? depth : depth - 1;
     const Value v = updated ? line.score : line.previous_score;
     const uint64_t nodes = RootBoard.nodes;
-    const std::string score =
-        i == LineIndex ? score_to_text(v, alpha, beta) : score_to_text(v, -ValueInfinite, ValueInfinite);
-    if (!text.empty()) text += "\n";
-    text += "info depth " + std::to_string(d) + " seldepth " + std::to_string(seldepth) + " score " + score +
-            " nodes " + std::to_string(nodes) + " nps " + std::to_string(static_cast<int64_t>(nodes) * 1000 / elapsed) +
-            " time " + std::to_string(elapsed) + " multipv " + std::to_string(i + 1) + " pv";
+    if (!first) text << "\n";
+    first = false;
+    text << "info depth " << (updated ? depth : depth - 1) << " seldepth " << seldepth << " score "
+         << (i == LineIndex ? score_to_text(v, alpha, beta) : score_to_text(v, -ValueInfinite, ValueInfinite))
+         << " nodes " << nodes << " nps " << static_cast<int64_t>(nodes) * 1000 / elapsed << " time " << elapsed
+         << " multipv " << i + 1 << " pv";
     for (const Move m : line.moves) {
       if (m == NoMove) break;
-      text += " " + move_to_text(m, RootIsChess960);
+      text << " " << move_to_text(m, RootIsChess960);
     }
   }
-  write_line(text);
+  write_line(text.str());
 }
 
 void write_currmove_line(Depth depth, Move m, int move_number) {
-  write_line("info depth " + std::to_string(depth / DepthPerPly) + " currmove " + move_to_text(m, RootIsChess960) +
-             " currmovenumber " + std::to_string(move_number));
+  std::ostringstream text;
+  text << "info depth " << depth / DepthPerPly << " currmove " << move_to_text(m, RootIsChess960)
+       << " currmovenumber " << move_number;
+  write_line(text.str());
 }
 
 void write_no_move_line(bool in_check) {
@@ -61,5 +64,7 @@ void write_bestmove_line() {
   const std::vector<Move>& moves = RootLines[0].moves;
   const Move best = moves.empty() ? NoMove : moves[0];
   const Move ponder = moves.size() > 1 ? moves[1] : NoMove;
-  write_line("bestmove " + move_to_text(best, RootIsChess960) + " ponder " + move_to_text(ponder, RootIsChess960));
+  std::ostringstream text;
+  text << "bestmove " << move_to_text(best, RootIsChess960) << " ponder " << move_to_text(ponder, RootIsChess960);
+  write_line(text.str());
 }

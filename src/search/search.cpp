@@ -232,7 +232,7 @@ Value quiesce(Position& pos, PlyRecord* ss, Value alpha, Value beta, Depth depth
 
       // Evasions that do not capture may be dropped once an evasion has been found that escapes mate.
       const bool prunable_evasion = in_check && best_value > -ValueMateThreshold && !is_capture(pos, m) &&
-                                    !(pos.st->castling_rights & (us == White ? WhiteKingSide | WhiteQueenSide : BlackKingSide | BlackQueenSide));
+                                    !(pos.st->castling_rights & castling_rights_of(us));
       if ((!in_check || prunable_evasion) && m != table_move && move_kind(m) != MovePromotion) {
         if (!passes_exchange_test(pos, m)) continue;
         if (!in_check && gives_check && is_quiet_for_killers(pos, m) &&

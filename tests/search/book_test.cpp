@@ -21,7 +21,7 @@
 #include <unistd.h>
 #endif
 
-#include "../board/movegen_test_util.h"
+#include "../board/movegen_test_support.h"
 #include "search/book.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "../board/board_test_util.h"
-#include "../board/movegen_test_util.h"
+#include "../board/board_test_support.h"
+#include "../board/movegen_test_support.h"
 #include "board/movegen.h"
 #include "interface/benchmark.h"
 #include "search/ordering.h"

@@ -144,6 +144,8 @@ std::vector<std::vector<std::string>> run_groups(const std::vector<std::vector<s
   }
   std::vector<std::vector<std::string>> result(1);
   for (const std::string& line : replies(run_engine(input, setup))) {
+    // A search writes whenever it gets there, not in the order of the groups.
+    if (line.rfind("info ", 0) == 0 || line.rfind("bestmove ", 0) == 0) continue;
     if (line == "readyok")
       result.emplace_back();
     else

@@ -34,5 +34,6 @@ std::vector<std::string> split_lines(const std::string& text);
 
 // Runs all groups of lines in one engine, each followed by "isready", and returns the replies of
 // each group (without the "readyok" that closes it). Groups must not answer "readyok" themselves.
+// Search lines ("info", "bestmove") are left out: they come when the search writes them.
 std::vector<std::vector<std::string>> run_groups(const std::vector<std::vector<std::string>>& groups,
                                                  const EngineSetup& setup = {});

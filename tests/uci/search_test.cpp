@@ -102,7 +102,9 @@ TEST(Search, FindsMatesAndDrawsWithTheRightDistance) {
     ASSERT_FALSE(infos.empty()) << c.fen;
     EXPECT_EQ(score_of(infos.back()), c.final_score) << c.fen;
     ASSERT_EQ(lines_starting(lines, "bestmove ").size(), 1u) << c.fen;
-    if (!c.bestmoves.empty()) EXPECT_TRUE(c.bestmoves.count(lines.back())) << c.fen << ": " << lines.back();
+    if (!c.bestmoves.empty()) {
+      EXPECT_TRUE(c.bestmoves.count(lines.back())) << c.fen << ": " << lines.back();
+    }
     for (const auto& info : infos) EXPECT_TRUE(replays_legally(c.fen, pv_of(info))) << info;
   }
 }
@@ -396,12 +398,15 @@ TEST(Search, CommandsDuringASearchNeverDisturbIt) {
 }
 
 TEST(Search, CommandLineGoEndsWithItsSearch) {
-  const EngineRun run = run_engine({}, {{"go", "depth", "3"}});
+  EngineSetup setup;
+  setup.args = {"go", "depth", "3"};
+  const EngineRun run = run_engine({}, setup);
   const auto lines = replies(run);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines_starting(lines, "bestmove").size(), 1u);
   EXPECT_EQ(run.status, 0);
-  const EngineRun ponder = run_engine({}, {{"go", "ponder", "depth", "3"}});
+  setup.args = {"go", "ponder", "depth", "3"};
+  const EngineRun ponder = run_engine({}, setup);
   EXPECT_EQ(lines_starting(replies(ponder), "bestmove").size(), 1u);
   EXPECT_EQ(ponder.status, 0);
 }
