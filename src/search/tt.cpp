@@ -135,13 +135,12 @@ void on_clear_hash(EngineOption& option) {
   if (may_apply_now(ClearHashChange)) TranspositionTable.erase_all();
 }
 
-// Called by make_move as soon as the new key is known: a cluster may straddle two cache lines.
+// Called by make_move as soon as the new key is known. A cluster is one 64-byte block aligned to 64,
+// so one cache line holds it.
 void prefetch_hash_cluster(HashKey key) {
 #if VANTOREL_64BIT && defined(__GNUC__)
   if (!TranspositionTable.clusters) return;
-  const char* p = reinterpret_cast<const char*>(TranspositionTable.first_entry(key));
-  __builtin_prefetch(p);
-  __builtin_prefetch(p + 64);
+  __builtin_prefetch(TranspositionTable.first_entry(key));
 #else
   (void)key;
 #endif
