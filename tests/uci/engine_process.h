@@ -28,6 +28,16 @@ std::vector<std::string> replies(const EngineRun& run);
 
 // A fresh empty directory under the system's temporary directory.
 std::string make_temp_dir();
+// A fresh directory that is removed with everything in it at the end of the scope.
+struct TempDir {
+  TempDir() : path(make_temp_dir()) {}
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir();
+  // The path of a name inside the directory.
+  std::string operator/(const std::string& name) const { return path + "/" + name; }
+  std::string path;
+};
 void write_file(const std::string& path, const std::string& content);
 std::string read_file(const std::string& path);
 std::vector<std::string> split_lines(const std::string& text);

@@ -18,8 +18,19 @@ class EngineSession {
     Clock::time_point when;
   };
 
+  // What to start: the engine binary by default, or another program such as a GUI adapter that starts
+  // the engine itself; in a working directory (empty: the current one) and with environment entries
+  // ("NAME=value") that replace or add to this process's own.
+  struct Launch {
+    std::string program = VANTOREL_BINARY;
+    std::vector<std::string> args;
+    std::string working_dir;
+    std::vector<std::string> environment;
+  };
+
   // Starts the engine binary with the words on its command line.
   explicit EngineSession(const std::vector<std::string>& args = {});
+  explicit EngineSession(const Launch& launch);
   EngineSession(const EngineSession&) = delete;
   EngineSession& operator=(const EngineSession&) = delete;
   // Kills the engine if it still runs.
