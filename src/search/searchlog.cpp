@@ -20,9 +20,24 @@ void make_on(Position& pos, Move m, StateRecord& record) {
   pos.make_move(m, record, ci, pos.move_checks(m, ci));
 }
 
+// Keeps the position's node count through the log's walks: they are no search, and the counts the
+// search prints and stops at must be the same with the log on or off.
+class KeptNodeCount {
+ public:
+  explicit KeptNodeCount(Position& position) : pos(position), nodes(position.nodes) {}
+  KeptNodeCount(const KeptNodeCount&) = delete;
+  KeptNodeCount& operator=(const KeptNodeCount&) = delete;
+  ~KeptNodeCount() { pos.nodes = nodes; }
+
+ private:
+  Position& pos;
+  const uint64_t nodes;
+};
+
 // The algebraic texts of a line's moves up to NoMove, each in its own position: the moves are made on
 // the root position one by one and taken back afterwards.
 std::vector<std::string> line_texts(Position& root, const std::vector<Move>& moves) {
+  const KeptNodeCount kept(root);
   std::vector<std::string> texts;
   std::vector<StateRecord> records(moves.size());  // sized once: the position links into them
   size_t made = 0;
@@ -120,6 +135,7 @@ void log_search_summary(const std::string& file_name) {
   const std::string best_text = move_to_algebraic(RootBoard, best);
   std::string ponder_text = move_to_algebraic(RootBoard, NoMove);
   if (best != NoMove) {
+    const KeptNodeCount kept(RootBoard);
     StateRecord record;
     make_on(RootBoard, best, record);
     ponder_text = move_to_algebraic(RootBoard, line.size() > 1 ? line[1] : NoMove);
