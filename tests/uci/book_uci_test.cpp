@@ -55,6 +55,7 @@ class BookEngine {
     send("setoption name Hash value 16");
     send("setoption name OwnBook value true");
     use_book(book_file);
+    EXPECT_TRUE(engine.await_ready(60s));  // start-up, slow under a sanitizer, is over before any "go"
   }
   ~BookEngine() {
     send("quit");
@@ -70,11 +71,14 @@ class BookEngine {
     send(go);
     return answer();
   }
-  // Reads until the bestmove of the running "go".
-  Answer answer() {
+  // Reads until the bestmove of the running "go"; `before` are lines of it read already.
+  Answer answer(const std::vector<std::string>& before = {}) {
     bool found = false;
     Answer a;
-    for (const std::string& line : texts(engine.read_until_prefix("bestmove ", 30s, &found))) {
+    std::vector<std::string> lines = before;
+    const auto rest = texts(engine.read_until_prefix("bestmove ", 30s, &found));
+    lines.insert(lines.end(), rest.begin(), rest.end());
+    for (const std::string& line : lines) {
       if (line.rfind("info", 0) == 0) a.infos.push_back(line);
       if (line.rfind("bestmove ", 0) == 0) a.bestmove = line;
     }
@@ -144,11 +148,12 @@ TEST(BookThroughUci, WhenTheBookAnswersAndWhenTheEngineSearches) {
   for (const auto& c : searched) {
     engine.send(position_after(c.moves));
     engine.send(c.go);
+    std::vector<std::string> before;
     if (c.go == "go infinite") {
-      engine.engine.read_until_prefix("info depth 2 ", 10s);
+      before = texts(engine.engine.read_until_prefix("info depth 2 ", 10s));
       engine.send("stop");
     }
-    const Answer a = engine.answer();
+    const Answer a = engine.answer(before);
     EXPECT_TRUE(a.searched()) << c.name;
     if (c.moves.empty() && c.go != "go infinite") {
       EXPECT_TRUE(word_after(a.bestmove, "bestmove") == "d2d4" || word_after(a.bestmove, "bestmove") == "g1f3")

@@ -133,6 +133,13 @@ std::vector<EngineSession::Line> EngineSession::read_until_prefix(const std::str
   return read_until([&](const std::string& line) { return line.rfind(prefix, 0) == 0; }, limit, found);
 }
 
+bool EngineSession::await_ready(std::chrono::milliseconds limit) {
+  send("isready");
+  bool found = false;
+  read_until_prefix("readyok", limit, &found);
+  return found;
+}
+
 std::vector<EngineSession::Line> EngineSession::read_for(std::chrono::milliseconds duration) {
   return read_until([](const std::string&) { return false; }, duration);
 }

@@ -45,6 +45,8 @@ class EngineSession {
   // Reads until a line starts with the prefix.
   std::vector<Line> read_until_prefix(const std::string& prefix, std::chrono::milliseconds limit,
                                       bool* found = nullptr);
+  // Sends "isready" and reads until "readyok"; whether it came in time.
+  bool await_ready(std::chrono::milliseconds limit);
   // Reads whatever arrives within the time.
   std::vector<Line> read_for(std::chrono::milliseconds duration);
   // Closes standard input and waits for the engine to end; the exit status, or -1 after a signal or a

@@ -280,6 +280,7 @@ TEST(Search, InfiniteAndPonderSearchesWaitToBeAsked) {
 TEST(Search, StopAndQuitAnswerPromptlyDuringALongSearch) {
   EngineSession engine;
   for (const auto& o : Quiet) engine.send(o);
+  ASSERT_TRUE(engine.await_ready(60s));  // start-up, slow under a sanitizer, is not what is timed
   engine.send("position startpos");
   engine.send("go infinite");
   engine.read_for(300ms);
@@ -308,6 +309,7 @@ TEST(Search, StopAndQuitAnswerPromptlyDuringALongSearch) {
 TEST(Search, PonderhitAlwaysGetsExactlyOneAnswer) {
   EngineSession engine;
   for (const auto& o : Quiet) engine.send(o);
+  ASSERT_TRUE(engine.await_ready(60s));  // start-up, slow under a sanitizer, is not what is timed
   engine.send("position startpos moves e2e4 e7e5");
   int answers = 0;
   for (int round = 0; round < 300; ++round) {

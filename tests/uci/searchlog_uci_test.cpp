@@ -3,9 +3,10 @@
 // that cannot be opened, and the log switched on or off between searches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,21 @@ std::vector<std::string> algebraic_texts(const std::string& moves_before, const 
   return out;
 }
 
+bool all_digits(const std::string& text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "   00:07" or " 1:02:03": minutes and seconds in two digits, hours only when there are any.
+bool is_time_column(const std::string& column) {
+  const size_t start = column.find_first_not_of(' ');
+  if (start == std::string::npos) return false;
+  const std::string t = column.substr(start);
+  const size_t colon = t.size() - 3;
+  if (t.size() < 5 || t[colon] != ':' || !all_digits(t.substr(colon + 1)) || !all_digits(t.substr(colon - 2, 2)))
+    return false;
+  return t.size() == 5 || (t[colon - 3] == ':' && all_digits(t.substr(0, colon - 3)));
+}
+
 // The log's score text against the score of the info line: "cp" truncates where the log rounds.
 void expect_same_score(const std::string& logged, const std::string& info) {
   const std::string kind = word_after(info, "score"), number = word_after(info, "score", 1);
@@ -89,9 +105,10 @@ void expect_same_score(const std::string& logged, const std::string& info) {
 }
 
 // One search's record against its output: the header, one line per depth that the search printed,
-// each with the printed score, nodes and principal line, wrapped at column 80, then the summary.
+// each with the printed score, nodes and principal line, wrapped at column 80, then the summary. A
+// stopped search may have printed the depth that the stop cut from the log.
 void expect_logged(const LoggedSearch& log, const std::string& moves, const std::string& clock,
-                   const std::vector<std::string>& output) {
+                   const std::vector<std::string>& output, bool stopped) {
   EXPECT_EQ(log.fen, fen_after(moves));
   EXPECT_EQ(log.clock, clock);
   std::vector<std::string> infos;  // the last block of each depth
@@ -101,8 +118,9 @@ void expect_logged(const LoggedSearch& log, const std::string& moves, const std:
       infos.push_back(line);
     }
   ASSERT_FALSE(infos.empty());
+  // A "stop" that comes after a depth's info line but before its log line leaves that depth unlogged.
+  if (stopped && log.iterations.size() + 1 == infos.size()) infos.pop_back();
   ASSERT_EQ(log.iterations.size(), infos.size()) << "one line per completed depth";
-  const std::regex time_column(R"( *(\d+:)?\d\d:\d\d)");
   for (size_t i = 0; i < infos.size(); ++i) {
     const std::string& line = log.iterations[i];
     ASSERT_GT(line.size(), ColumnsWidth) << line;
@@ -111,7 +129,7 @@ void expect_logged(const LoggedSearch& log, const std::string& moves, const std:
     std::string score = line.substr(2, 8);
     score.erase(0, score.find_first_not_of(' '));
     expect_same_score(score, infos[i]);
-    EXPECT_TRUE(std::regex_match(line.substr(10, 8), time_column)) << line;
+    EXPECT_TRUE(is_time_column(line.substr(10, 8))) << line;
     EXPECT_EQ(line.substr(18, 10), log_nodes_text(std::stoull(word_after(infos[i], "nodes")))) << line;
     const auto texts = algebraic_texts(moves, pv_of(infos[i]));
     EXPECT_EQ(line, wrap_log_line(line.substr(0, ColumnsWidth), texts));
@@ -119,7 +137,8 @@ void expect_logged(const LoggedSearch& log, const std::string& moves, const std:
   }
   ASSERT_EQ(log.summary.size(), 4u);
   EXPECT_GE(std::stoull(log.summary[0].substr(7)), std::stoull(word_after(infos.back(), "nodes")));
-  EXPECT_TRUE(std::regex_match(log.summary[1], std::regex(R"(Nodes/second: \d+)"))) << log.summary[1];
+  EXPECT_EQ(log.summary[1].rfind("Nodes/second: ", 0), 0u);
+  EXPECT_TRUE(all_digits(log.summary[1].substr(14))) << log.summary[1];
   const std::string best = word_after(output.back(), "bestmove"), ponder = word_after(output.back(), "ponder");
   const auto played = algebraic_texts(moves, ponder == "(none)" ? std::vector<std::string>{best}
                                                                 : std::vector<std::string>{best, ponder});
@@ -194,7 +213,7 @@ TEST(SearchLogThroughUci, LogsTheHeaderEveryCompletedDepthAndTheSummary) {
   ASSERT_EQ(searches.size(), std::size(cases));
   for (size_t i = 0; i < searches.size(); ++i) {
     SCOPED_TRACE(cases[i].go);
-    expect_logged(searches[i], cases[i].moves, cases[i].clock, outputs[i]);
+    expect_logged(searches[i], cases[i].moves, cases[i].clock, outputs[i], cases[i].ending == "stop");
   }
   bool wrapped = false;
   for (const auto& line : searches.back().iterations) wrapped |= line.find('\n') != std::string::npos;
@@ -234,8 +253,18 @@ TEST(SearchLogThroughUci, ABookMoveOrAPositionWithoutMovesWritesNothing) {
 // The output of a search with its times and rates taken out, which differ from run to run.
 std::vector<std::string> without_times(const std::vector<std::string>& lines) {
   std::vector<std::string> out;
-  const std::regex varying(R"( (nps|time) \d+)");
-  for (const std::string& line : lines) out.push_back(std::regex_replace(line, varying, ""));
+  for (const std::string& line : lines) {
+    std::istringstream words(line);
+    std::string kept;
+    for (std::string word; words >> word;) {
+      if (word == "nps" || word == "time") {
+        words >> word;
+        continue;
+      }
+      kept += (kept.empty() ? "" : " ") + word;
+    }
+    out.push_back(kept);
+  }
   return out;
 }
 
