@@ -1,9 +1,10 @@
 // The engine behind a real client: Debian's polyglot adapter, in its test-suite mode and as the UCI
-// engine of an xboard game, with pondering, "move now" and analysis.
+// engine of xboard games: on the clock with pondering, in Chess960, with "move now" and analysis.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,7 +48,8 @@ std::vector<std::string> complaints(const std::vector<std::string>& lines) {
   return out;
 }
 
-// An xboard session through the adapter, as far as "feature done=1".
+// An xboard session through the adapter, started and through its feature list, with our own board of
+// the game for checking the engine's moves.
 class XboardGame {
  public:
   explicit XboardGame(const TempDir& dir) : adapter_session(adapter(dir)) {
@@ -67,25 +69,45 @@ class XboardGame {
     return got;
   }
 
-  // Waits for the engine's move, checks that it is legal here and plays it; its coordinate text.
+  // A new game from the FEN, in Chess960 when asked ("variant" follows "new", as xboard sends it).
+  void setboard(const std::string& fen, bool chess960) {
+    send("new");
+    if (chess960) send("variant fischerandom");
+    send("setboard " + fen);
+    game = std::make_unique<Game>(fen, chess960);
+  }
+
+  // Waits for the engine's move, checks that it is legal here and plays it; its text.
   std::string engine_move(std::chrono::milliseconds limit) {
     bool found = false;
     const auto got = read_until("move ", limit, &found);
     EXPECT_TRUE(found) << "no move came back";
     if (!found) return "";
     const std::string text = got.back().substr(5);
-    EXPECT_TRUE(game.play(text)) << "the engine's move " << text << " is not legal in " << game.pos.write_fen();
+    EXPECT_TRUE(game->play(coordinates(text))) << "the engine's move " << text << " is not legal in "
+                                               << game->pos.write_fen();
+    return text;
+  }
+
+  // The coordinate text of an adapter's move: castling in Chess960 comes as "O-O" or "O-O-O".
+  std::string coordinates(const std::string& text) const {
+    if (text != "O-O" && text != "O-O-O") return text;
+    const LegalMoveList legal(game->pos);
+    for (const ScoredMove* m = legal.moves; m != legal.end; ++m)
+      if (move_kind(m->move) == MoveCastling &&
+          (move_to(m->move) > move_from(m->move)) == (text == "O-O"))
+        return move_to_text(m->move, game->pos.chess960);
     return text;
   }
 
   // Plays a legal move of ours, one that varies with the game, and gives it to the engine.
   std::string user_move() {
-    const LegalMoveList legal(game.pos);
+    const LegalMoveList legal(game->pos);
     const size_t count = static_cast<size_t>(legal.end - legal.moves);
-    return user_move(move_to_text(legal.moves[(game.records.size() * 7) % count].move, false));
+    return user_move(move_to_text(legal.moves[(game->records.size() * 7) % count].move, game->pos.chess960));
   }
   std::string user_move(const std::string& text) {
-    EXPECT_TRUE(game.play(text)) << text << " in " << game.pos.write_fen();
+    EXPECT_TRUE(game->play(coordinates(text))) << text << " in " << game->pos.write_fen();
     send("usermove " + text);
     return text;
   }
@@ -98,10 +120,10 @@ class XboardGame {
     const auto got = read_until("Hint: ", 2s, &found);
     if (!found) return "";
     const std::string algebraic = got.back().substr(6);
-    const LegalMoveList legal(game.pos);
+    const LegalMoveList legal(game->pos);
     for (const ScoredMove* m = legal.moves; m != legal.end; ++m)
-      if (move_to_algebraic(game.pos, m->move) == algebraic) return move_to_text(m->move, false);
-    ADD_FAILURE() << "the hint " << algebraic << " is no legal move in " << game.pos.write_fen();
+      if (move_to_algebraic(game->pos, m->move) == algebraic) return move_to_text(m->move, false);
+    ADD_FAILURE() << "the hint " << algebraic << " is no legal move in " << game->pos.write_fen();
     return "";
   }
 
@@ -112,7 +134,7 @@ class XboardGame {
   }
 
   EngineSession adapter_session;
-  Game game{StartFen};
+  std::unique_ptr<Game> game = std::make_unique<Game>(StartFen);
   std::vector<std::string> seen;
 };
 
@@ -186,6 +208,23 @@ TEST(Polyglot, PlaysAGameOnTheClockWithPondering) {
   bool ponged = false;
   xboard.read_until("pong 7", 10s, &ponged);
   EXPECT_TRUE(ponged);
+  EXPECT_EQ(xboard.quit(), 0);
+  EXPECT_EQ(complaints(xboard.seen), std::vector<std::string>{});
+}
+
+TEST(Polyglot, PlaysChess960WithCastlingAsTheAdapterSendsIt) {
+  if (!polyglot_installed()) GTEST_SKIP() << PolyglotPath << " is not installed (polyglot)";
+  TempDir dir;
+  XboardGame xboard(dir);
+  // Kings on b1 and b8 with rooks on a and g: our castling goes to the engine as the king onto its rook.
+  xboard.setboard("rk4r1/pppppppp/8/8/8/8/PPPPPPPP/RK4R1 w GAga - 0 1", true);
+  xboard.send("force");
+  xboard.user_move("O-O");
+  xboard.send("sd 4");
+  for (int ply = 0; ply < 6; ++ply) {
+    xboard.send("go");  // the engine takes the side to move each time
+    xboard.engine_move(10s);
+  }
   EXPECT_EQ(xboard.quit(), 0);
   EXPECT_EQ(complaints(xboard.seen), std::vector<std::string>{});
 }
