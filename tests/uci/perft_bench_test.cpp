@@ -1,10 +1,12 @@
 // The perft and benchmark report on standard error, and the leaf counts behind it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
 #include "engine_process.h"
+#include "engine_session.h"
 
 namespace {
 
@@ -33,6 +35,36 @@ Report parse_report(const std::vector<std::string>& err) {
   r.speed = number_after(err[i + 4], "Nodes/second    : ");
   r.layout_ok = r.elapsed >= 1 && r.total >= 0 && r.speed == r.total * 1000 / r.elapsed;
   return r;
+}
+
+// Every report in the lines, in order: each one closes with its "Nodes/second" line.
+std::vector<Report> parse_reports(const std::vector<std::string>& err) {
+  std::vector<Report> reports;
+  std::vector<std::string> one;
+  for (const std::string& line : err) {
+    one.push_back(line);
+    if (line.rfind("Nodes/second    : ", 0) == 0) {
+      reports.push_back(parse_report(one));
+      one.clear();
+    }
+  }
+  return reports;
+}
+
+// The bench that fingerprints the search and the total it must report, from the one file that the
+// cross-build check reads too.
+struct Fingerprint {
+  std::string command;
+  int64_t nodes = -1;
+};
+
+Fingerprint read_fingerprint() {
+  Fingerprint f;
+  for (const std::string& line : split_lines(read_file(VANTOREL_BENCH_FINGERPRINT))) {
+    if (line.rfind("command: ", 0) == 0) f.command = line.substr(9);
+    if (line.rfind("nodes: ", 0) == 0) f.nodes = number_after(line, "nodes: ");
+  }
+  return f;
 }
 
 std::vector<std::string> perft_lines(const std::vector<std::string>& err) {
@@ -201,5 +233,34 @@ TEST(Bench, SearchModesVisitEveryPosition) {
     ASSERT_EQ(r.progress.size(), 16u) << words;
     EXPECT_EQ(r.progress.front(), "Position: 1/16");
     EXPECT_EQ(r.progress.back(), "Position: 16/16");
+  }
+}
+
+// Any change to the searched tree shows here; see the file for when and how to update the total. The
+// bench runs again after a search in the same process: nothing a search leaves behind (table, history,
+// killers) may change the total.
+TEST(Bench, RepeatsTheFingerprintTotal) {
+  const Fingerprint f = read_fingerprint();
+  ASSERT_FALSE(f.command.empty()) << VANTOREL_BENCH_FINGERPRINT;
+  ASSERT_GT(f.nodes, 0) << VANTOREL_BENCH_FINGERPRINT;
+  // A few seconds natively, about ten times that under ThreadSanitizer.
+  const std::chrono::seconds limit(600);
+  bool found = false;
+  EngineSession engine;
+  engine.send(f.command);
+  engine.send("isready");
+  engine.read_until_prefix("readyok", limit, &found);
+  ASSERT_TRUE(found);
+  engine.send("position startpos moves e2e4");
+  engine.send("go depth 9");
+  engine.read_until_prefix("bestmove", limit, &found);
+  ASSERT_TRUE(found);
+  engine.send(f.command);
+  EXPECT_EQ(engine.finish(limit), 0);
+  const std::vector<Report> reports = parse_reports(split_lines(engine.error_text()));
+  ASSERT_EQ(reports.size(), 2u) << engine.error_text();
+  for (const Report& r : reports) {
+    EXPECT_TRUE(r.layout_ok);
+    EXPECT_EQ(r.total, f.nodes) << f.command;
   }
 }
