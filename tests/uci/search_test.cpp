@@ -283,6 +283,9 @@ TEST(Search, StopAndQuitAnswerPromptlyDuringALongSearch) {
 TEST(Search, PonderhitAlwaysGetsExactlyOneAnswer) {
   EngineSession engine;
   for (const auto& o : Quiet) engine.send(o);
+  // Start-up is not what is timed: a sanitizer build on a busy machine can take seconds for it.
+  engine.send("isready");
+  engine.read_until_prefix("readyok", 60s);
   engine.send("position startpos moves e2e4 e7e5");
   int answers = 0;
   for (int round = 0; round < 300; ++round) {
