@@ -202,7 +202,7 @@ Value SearchThread::open_split_node(Position& pos, PlyRecord* ss, Value alpha, V
   for (auto& t : SearchPool.threads) {
     if (threads_at_node >= SearchPool.max_threads_per_split_node) break;
     if (!t->is_available_to(*this)) continue;
-    sp.slaves_mask = sp.slaves_mask | uint64_t{1} << t->index;
+    sp.slaves_mask = sp.slaves_mask | (uint64_t{1} << t->index);
     t->active_split_node = &sp;
     t->searching = true;
     ++threads_at_node;
