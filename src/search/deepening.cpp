@@ -57,12 +57,12 @@ void apply_time_rules(PlyRecord* root, int depth, Value v, int previous_change_c
                       Depth verification_depth) {
   if (CurrentSignals.stop || CurrentSignals.stop_on_ponderhit || !CurrentLimits.is_time_managed()) return;
 
-  const int64_t optimum = CurrentBudget.optimum.load(std::memory_order_relaxed);
+  const int64_t optimum = CurrentBudget.optimum.load();
   if (depth >= UnstableFromDepth && depth <= UnstableToDepth) {
     const int64_t extra = (optimum / 2) * BestMoveChangeCount + (optimum / 3) * previous_change_count;
-    CurrentBudget.extra.store(static_cast<int>(std::min<int64_t>(extra, INT_MAX)), std::memory_order_relaxed);
+    CurrentBudget.extra.store(static_cast<int>(std::min<int64_t>(extra, INT_MAX)));
   }
-  const int64_t budget = optimum + CurrentBudget.extra.load(std::memory_order_relaxed);
+  const int64_t budget = optimum + CurrentBudget.extra.load();
 
   if (search_elapsed_ms() > budget * 62 / 100) {
     decide_to_stop();

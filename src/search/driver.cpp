@@ -21,7 +21,7 @@ constexpr int MaximumTimeSafetyMs = 10;
 // Every thread's seldepth starts at 0; the workers stop sleeping, and poll when sleeping threads are off.
 void wake_workers() {
   for (auto& t : SearchPool.threads) {
-    t->max_ply.store(0, std::memory_order_relaxed);
+    t->max_ply.store(0);
     t->lock.lock();
     t->sleeping = false;
     if (!SearchPool.use_sleeping_threads) t->wake_event.signal();
@@ -42,7 +42,7 @@ void send_workers_to_sleep() {
 void set_timer_period(int period) {
   SearchThread& timer = *SearchPool.timer;
   timer.lock.lock();
-  timer.max_ply.store(period, std::memory_order_relaxed);
+  timer.max_ply.store(period);
   timer.wake_event.signal();
   timer.lock.unlock();
 }
@@ -93,13 +93,13 @@ bool answer_from_book() {
 void SearchThread::watch_clock_loop() {
   lock.lock();
   while (!exiting) {
-    const int period = max_ply.load(std::memory_order_relaxed);
+    const int period = max_ply.load();
     if (period == 0)
       wake_event.wait(lock);
     else
       wake_event.wait_for(lock, period);
     // Only while armed: a late pass must never judge the next search by this one's budget.
-    if (!exiting && max_ply.load(std::memory_order_relaxed) != 0) enforce_time_limits();
+    if (!exiting && max_ply.load() != 0) enforce_time_limits();
   }
   lock.unlock();
 }

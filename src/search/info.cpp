@@ -24,7 +24,7 @@ void write_info_lines(int depth, Value alpha, Value beta) {
   const int64_t elapsed = std::max<int64_t>(search_elapsed_ms() + 1, 1);
   int seldepth = 0;
   for (const auto& thread : SearchPool.threads)
-    seldepth = std::max(seldepth, thread->max_ply.load(std::memory_order_relaxed));
+    seldepth = std::max(seldepth, thread->max_ply.load());
 
   std::ostringstream text;
   const size_t shown = std::min(LinesToShow, RootLines.size());

@@ -6,17 +6,36 @@
 #include <mutex>
 #include <thread>
 
-// A mutual-exclusion lock; usable with std::lock_guard.
+// Tells the processor that this thread is spinning on a value another thread will change.
+inline void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+  __asm__ __volatile__("yield");
+#endif
+}
+
+// A mutual-exclusion lock; usable with std::lock_guard. A taker that finds it held spins a while
+// before it blocks: the split-node and pool locks are held only to take a move, merge a result or book
+// a thread, far shorter than a sleep and wake-up in the kernel, which would leave the taker idle.
 class Mutex {
  public:
   Mutex() = default;
   Mutex(const Mutex&) = delete;
   Mutex& operator=(const Mutex&) = delete;
-  void lock() { native.lock(); }
+  void lock() {
+    for (int i = 0; i < SpinsBeforeBlocking; ++i) {
+      if (native.try_lock()) return;
+      cpu_relax();
+    }
+    native.lock();
+  }
   void unlock() { native.unlock(); }
 
  private:
   friend class WakeEvent;
+  // About 10 to 50 microseconds of pauses, depending on the processor.
+  static constexpr int SpinsBeforeBlocking = 1000;
   std::mutex native;
 };
 

@@ -18,3 +18,27 @@ void store_relaxed(T& field, T value) {
   static_assert(std::atomic_ref<T>::is_always_lock_free && std::atomic_ref<T>::required_alignment <= alignof(T));
   std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
 }
+
+// A flag or counter that threads share without a lock. Every access is whole and relaxed: the data a
+// flag announces is published under the locks, so no access needs to order anything, and a poll
+// reads memory afresh on every pass.
+template <class T>
+class RelaxedAtomic {
+ public:
+  static_assert(std::atomic<T>::is_always_lock_free);
+
+  constexpr RelaxedAtomic(T initial = T{}) noexcept : value(initial) {}
+  RelaxedAtomic(const RelaxedAtomic&) = delete;
+  RelaxedAtomic& operator=(const RelaxedAtomic&) = delete;
+
+  T load() const { return value.load(std::memory_order_relaxed); }
+  void store(T v) { value.store(v, std::memory_order_relaxed); }
+  operator T() const { return load(); }
+  RelaxedAtomic& operator=(T v) {
+    store(v);
+    return *this;
+  }
+
+ private:
+  std::atomic<T> value;
+};

@@ -74,15 +74,15 @@ void make_first_killer(PlyRecord* ss, Move m) {
 }
 
 inline void raise_max_ply(SearchThread& thread, int ply) {
-  if (ply > thread.max_ply.load(std::memory_order_relaxed)) thread.max_ply.store(ply, std::memory_order_relaxed);
+  if (ply > thread.max_ply.load()) thread.max_ply.store(ply);
 }
 
-inline bool stop_signalled() { return CurrentSignals.stop.load(std::memory_order_relaxed); }
+inline bool stop_signalled() { return CurrentSignals.stop.load(); }
 
 // The node limit, compared in signed 64 bits so that a negative limit stops at once.
 inline void check_node_limit(const Position& pos) {
   if (CurrentLimits.nodes != 0 && static_cast<int64_t>(pos.nodes) >= CurrentLimits.nodes)
-    CurrentSignals.stop.store(true, std::memory_order_relaxed);
+    CurrentSignals.stop.store(true);
 }
 
 inline Bound bound_for(Value best, Value given_alpha, Value beta) {
@@ -464,7 +464,7 @@ Value search(Position& pos, PlyRecord* ss, Value alpha, Value beta, Depth depth)
     const bool gives_check = pos.move_checks(m, ci);
 
     if (IsRoot) {
-      CurrentSignals.first_root_move.store(new_count == 1, std::memory_order_relaxed);
+      CurrentSignals.first_root_move.store(new_count == 1);
       if (thread.index == 0 && search_elapsed_ms() > CurrmoveAfterMs)
         write_currmove_line(depth, m, new_count + static_cast<int>(LineIndex));
     }
@@ -609,7 +609,7 @@ void split_move_loop(SearchThread& thread, Position& pos, PlyRecord* ss) {
     const bool capture_or_promotion = is_capture_or_promotion(pos, m);
     const bool gives_check = pos.move_checks(m, ci);
     if (IsRoot) {
-      CurrentSignals.first_root_move.store(move_count == 1, std::memory_order_relaxed);
+      CurrentSignals.first_root_move.store(move_count == 1);
       if (thread.index == 0 && search_elapsed_ms() > CurrmoveAfterMs)
         write_currmove_line(depth, m, move_count + static_cast<int>(LineIndex));
     }
@@ -646,7 +646,7 @@ void split_move_loop(SearchThread& thread, Position& pos, PlyRecord* ss) {
     StateRecord state;
     pos.make_move(m, state, ci, gives_check);
 
-    Value alpha = sp.alpha.load(std::memory_order_relaxed);
+    Value alpha = sp.alpha.load();
     Value v;
     if (IsPv && move_count == 1) {
       v = new_depth < DepthPerPly ? -quiesce<true>(pos, ss + 1, -beta, -alpha, 0)
@@ -662,12 +662,12 @@ void split_move_loop(SearchThread& thread, Position& pos, PlyRecord* ss) {
         ss->reduction = 0;
       }
       if (full_depth) {
-        alpha = sp.alpha.load(std::memory_order_relaxed);
+        alpha = sp.alpha.load();
         v = new_depth < DepthPerPly ? -quiesce<false>(pos, ss + 1, -(alpha + 1), -alpha, 0)
                                     : -search<NonPvNode>(pos, ss + 1, -(alpha + 1), -alpha, new_depth);
       }
       if (IsPv && v > alpha && (IsRoot || v < beta)) {
-        alpha = sp.alpha.load(std::memory_order_relaxed);
+        alpha = sp.alpha.load();
         v = new_depth < DepthPerPly ? -quiesce<true>(pos, ss + 1, -beta, -alpha, 0)
                                     : -search<PvNode>(pos, ss + 1, -beta, -alpha, new_depth);
       }
@@ -676,7 +676,7 @@ void split_move_loop(SearchThread& thread, Position& pos, PlyRecord* ss) {
 
     sp.lock.lock();
     best_value = sp.best_value;
-    alpha = sp.alpha.load(std::memory_order_relaxed);
+    alpha = sp.alpha.load();
 
     if (IsRoot && !stop_signalled()) {
       RootLine& line = *std::find(RootLines.begin(), RootLines.end(), m);
@@ -696,8 +696,8 @@ void split_move_loop(SearchThread& thread, Position& pos, PlyRecord* ss) {
       } else {
         sp.best_value = best_value = v;
         sp.best_move = m;
-        sp.alpha.store(alpha, std::memory_order_relaxed);
-        if (v >= beta) sp.cutoff.store(true, std::memory_order_relaxed);
+        sp.alpha.store(alpha);
+        if (v >= beta) sp.cutoff.store(true);
       }
     }
   }

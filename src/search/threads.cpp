@@ -105,12 +105,12 @@ bool SearchThread::is_available_to(const SearchThread& master) const {
   if (searching) return false;
   // Read once: the count may change under us, and its last record is what decides.
   const int count = split_node_count;
-  return count == 0 || (split_nodes[count - 1].slaves_mask.load(std::memory_order_relaxed) & (uint64_t{1} << master.index));
+  return count == 0 || (split_nodes[count - 1].slaves_mask.load() & (uint64_t{1} << master.index));
 }
 
 bool SearchThread::cutoff_in_chain() const {
-  for (const SplitNode* sp = active_split_node.load(std::memory_order_relaxed); sp; sp = sp->parent)
-    if (sp->cutoff.load(std::memory_order_relaxed)) return true;
+  for (const SplitNode* sp = active_split_node.load(); sp; sp = sp->parent)
+    if (sp->cutoff.load()) return true;
   return false;
 }
 
@@ -135,12 +135,12 @@ void SearchThread::worker_loop() {
   // every slave has left it; meanwhile it may be booked by one of those slaves.
   SplitNode* const own = split_node_count ? active_split_node.load() : nullptr;
   for (;;) {
-    if (own && own->slaves_mask.load(std::memory_order_relaxed) == 0) return;
+    if (own && own->slaves_mask.load() == 0) return;
 
     while (sleeping || exiting || (!searching && SearchPool.use_sleeping_threads)) {
       if (exiting) return;
       lock.lock();
-      if (own && own->slaves_mask.load(std::memory_order_relaxed) == 0) {
+      if (own && own->slaves_mask.load() == 0) {
         lock.unlock();
         break;
       }
@@ -163,9 +163,9 @@ void SearchThread::worker_loop() {
     sp->lock.lock();
     search_split_node(*this, pos, ss, sp->node_type);
     searching = false;
-    sp->slaves_mask.fetch_and(~(uint64_t{1} << index), std::memory_order_relaxed);
+    sp->slaves_mask = sp->slaves_mask & ~(uint64_t{1} << index);  // changed only under the node's lock
     sp->nodes += pos.nodes;
-    if (SearchPool.use_sleeping_threads && this != sp->master && sp->slaves_mask.load(std::memory_order_relaxed) == 0)
+    if (SearchPool.use_sleeping_threads && this != sp->master && sp->slaves_mask.load() == 0)
       sp->master->wake_up();
     sp->lock.unlock();
   }
@@ -202,7 +202,7 @@ Value SearchThread::open_split_node(Position& pos, PlyRecord* ss, Value alpha, V
   for (auto& t : SearchPool.threads) {
     if (threads_at_node >= SearchPool.max_threads_per_split_node) break;
     if (!t->is_available_to(*this)) continue;
-    sp.slaves_mask.fetch_or(uint64_t{1} << t->index, std::memory_order_relaxed);
+    sp.slaves_mask = sp.slaves_mask | (uint64_t{1} << t->index);
     t->active_split_node = &sp;
     t->searching = true;
     ++threads_at_node;

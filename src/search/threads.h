@@ -13,6 +13,7 @@
 #include "eval/pawns.h"
 #include "interface/uci.h"
 #include "search/platform.h"
+#include "search/relaxed.h"
 #include "search/search_stack.h"
 #include "search/timeman.h"
 
@@ -22,13 +23,13 @@ struct SearchThread;
 
 // Flags that every searching thread polls without a lock (relaxed atomics).
 struct SearchSignals {
-  std::atomic<bool> stop_on_ponderhit{false};   // the search has decided to stop and waits for "ponderhit"
-  std::atomic<bool> first_root_move{false};     // the root search is on its first move of the iteration
-  std::atomic<bool> stop{false};                // every search returns at once
-  std::atomic<bool> failed_low_at_root{false};  // an iteration of this search failed low at the root
+  RelaxedAtomic<bool> stop_on_ponderhit{false};   // the search has decided to stop and waits for "ponderhit"
+  RelaxedAtomic<bool> first_root_move{false};     // the root search is on its first move of the iteration
+  RelaxedAtomic<bool> stop{false};                // every search returns at once
+  RelaxedAtomic<bool> failed_low_at_root{false};  // an iteration of this search failed low at the root
   // "stop", "quit" or "ponderhit" asked for the answer. Only these end the wait of an infinite or
   // pondering search, which a node or time limit alone must not answer unasked.
-  std::atomic<bool> stop_requested{false};
+  RelaxedAtomic<bool> stop_requested{false};
 
   void clear();
 };
@@ -65,13 +66,13 @@ struct SplitNode {
   MoveOrderer* orderer;
   SplitNode* parent;
   Mutex lock;
-  std::atomic<uint64_t> slaves_mask{0};  // bit i: the thread of index i searches here
+  RelaxedAtomic<uint64_t> slaves_mask{0};  // bit i: the thread of index i searches here
   uint64_t nodes;
-  std::atomic<Value> alpha{0};
+  RelaxedAtomic<Value> alpha{0};
   Value best_value;
   Move best_move;
   int move_count;
-  std::atomic<bool> cutoff{false};
+  RelaxedAtomic<bool> cutoff{false};
 };
 
 // One operating-system thread with the evaluation caches it owns. The flags are polled without the
@@ -110,18 +111,18 @@ struct SearchThread {
   uint64_t index;  // position in the pool's array; a thread's bit in a slaves mask is 1 << index
   // The deepest ply of the current search (its "seldepth"); for the timer, its wake-up period in ms,
   // 0 while no search runs.
-  std::atomic<int> max_ply{0};
+  RelaxedAtomic<int> max_ply{0};
   Mutex lock;
   WakeEvent wake_event;
   NativeThread native;
   StartRoutine start_routine;
 
   // --- what each split changes ---
-  std::atomic<SplitNode*> active_split_node{nullptr};
-  std::atomic<int> split_node_count{0};
-  std::atomic<bool> searching{false};
-  std::atomic<bool> sleeping{true};
-  std::atomic<bool> exiting{false};
+  RelaxedAtomic<SplitNode*> active_split_node{nullptr};
+  RelaxedAtomic<int> split_node_count{0};
+  RelaxedAtomic<bool> searching{false};
+  RelaxedAtomic<bool> sleeping{true};
+  RelaxedAtomic<bool> exiting{false};
 };
 
 // The pool: the main search thread (entry 0), the workers and the timer held apart.
@@ -132,7 +133,7 @@ struct WorkerPool {
   WakeEvent pool_event;  // waited on with the main search thread's lock; signalled whenever it is idle
   int min_split_depth = 0;  // half plies
   int max_threads_per_split_node = 0;
-  bool use_sleeping_threads = false;
+  RelaxedAtomic<bool> use_sleeping_threads{false};  // also read by idle workers while they poll
   // The command loop runs one command from the command line: no "stop" or "ponderhit" can follow.
   bool command_line_mode = false;
 

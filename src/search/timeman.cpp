@@ -105,7 +105,7 @@ void TimeBudget::allot(const GoLimits& limits, Color us, int game_ply, const Tim
   if (settings.ponder) best_optimum += best_optimum / 4;  // pondering wins back part of the time spent
   best_optimum = std::min(best_optimum, best_maximum);
 
-  optimum.store(static_cast<int>(best_optimum), std::memory_order_relaxed);
-  maximum.store(static_cast<int>(best_maximum), std::memory_order_relaxed);
-  extra.store(0, std::memory_order_relaxed);
+  optimum.store(static_cast<int>(best_optimum));
+  maximum.store(static_cast<int>(best_maximum));
+  extra.store(0);
 }

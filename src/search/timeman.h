@@ -1,11 +1,11 @@
 // The time budget of a search: how much of the side's clock it may spend.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "board/types.h"
 #include "interface/uci.h"
+#include "search/relaxed.h"
 
 // The timing options, as a search launch read them.
 struct TimingSettings {
@@ -22,9 +22,9 @@ extern const int MoveWeightByPly[512];
 
 // Milliseconds. The timer reads optimum, maximum and extra while iterative deepening rewrites extra.
 struct TimeBudget {
-  std::atomic<int> optimum{0};  // stop at a calm moment after this
-  std::atomic<int> maximum{0};  // stop after this whatever happens
-  std::atomic<int> extra{0};    // added to optimum while the best move is unstable
+  RelaxedAtomic<int> optimum{0};  // stop at a calm moment after this
+  RelaxedAtomic<int> maximum{0};  // stop after this whatever happens
+  RelaxedAtomic<int> extra{0};    // added to optimum while the best move is unstable
 
   // Fills the budget from the side's clock, increment and moves to go at the given game ply.
   void allot(const GoLimits& limits, Color us, int game_ply, const TimingSettings& settings);

@@ -5,13 +5,12 @@
 #include <algorithm>
 #include <set>
 
-#include "board/movegen.h"
-#include "board/notation.h"
-#include "board/position.h"
 #include "engine_process.h"
 #include "engine_session.h"
+#include "search_test_support.h"
 
 using namespace std::chrono_literals;
+using namespace search_test;
 
 namespace {
 
@@ -23,30 +22,6 @@ const std::vector<std::string> Quiet = {"setoption name Threads value 1", "setop
 std::vector<std::string> with_setup(std::vector<std::string> commands) {
   commands.insert(commands.begin(), Quiet.begin(), Quiet.end());
   return commands;
-}
-
-std::vector<std::string> info_depth_lines(const std::vector<std::string>& lines) {
-  std::vector<std::string> out;
-  for (const auto& l : lines)
-    if (l.rfind("info depth ", 0) == 0 && l.find(" pv") != std::string::npos) out.push_back(l);
-  return out;
-}
-
-// "mate 2", "cp 13": the score words of an info line.
-std::string score_of(const std::string& line) { return word_after(line, "score") + " " + word_after(line, "score", 1); }
-
-// Replays the moves from the FEN; false at the first move that is not legal there.
-bool replays_legally(const std::string& fen, const std::vector<std::string>& moves) {
-  Position pos;
-  if (!pos.set_from_fen(fen, false, nullptr)) return false;
-  std::vector<StateRecord> states(moves.size() + 1);
-  for (size_t i = 0; i < moves.size(); ++i) {
-    std::string word = moves[i];
-    const Move m = move_from_text(pos, word);
-    if (m == NoMove) return false;
-    pos.make_move(m, states[i]);
-  }
-  return true;
 }
 
 // Sends the commands, each "go" answered before the next command goes (the end of input would stop
