@@ -21,7 +21,7 @@ namespace {
 
 constexpr int MaxDepth = 100;                  // plies
 constexpr Value AspirationDelta = 16;
-constexpr Depth AspirationFromDepth = 5;       // plies
+constexpr int AspirationFromDepth = 5;         // plies
 constexpr int64_t BoundsShownAfterMs = 2000;
 constexpr Value EasyMoveMargin = 336;          // no other move within this of the best: stop early
 constexpr int UnstableFromDepth = 5, UnstableToDepth = 49;  // plies with extra time for a changing move
@@ -49,6 +49,18 @@ void insert_lines_into_table() {
     }
     while (made > 0) RootBoard.take_back_move(moves[--made]);
   }
+}
+
+// The time rules' stop decision: while pondering the search waits for "ponderhit" instead of stopping.
+void decide_to_stop() {
+  // Under the main search thread's lock, against a "ponderhit" that clears the ponder field.
+  SearchThread& main = *SearchPool.main_thread();
+  main.lock.lock();
+  if (pondering())
+    CurrentSignals.stop_on_ponderhit = true;
+  else
+    CurrentSignals.stop = true;
+  main.lock.unlock();
 }
 
 // The time rules after a depth: stop when most of the budget is spent, or when the best move is
@@ -116,17 +128,6 @@ Value search_line_with_aspiration(PlyRecord* root, int depth) {
 
 }  // namespace
 
-void decide_to_stop() {
-  // Under the main search thread's lock, against a "ponderhit" that clears the ponder field.
-  SearchThread& main = *SearchPool.main_thread();
-  main.lock.lock();
-  if (pondering())
-    CurrentSignals.stop_on_ponderhit = true;
-  else
-    CurrentSignals.stop = true;
-  main.lock.unlock();
-}
-
 Move pick_weakened_move() {
   static RandomGenerator SkillRandom;
   for (int64_t n = current_time_ms() % 50; n > 0; --n) SkillRandom.next();
@@ -164,7 +165,7 @@ void iterative_deepening_loop() {
   bool never_changed = true;
   Move skill_move = NoMove;
   int previous_depth = 0;
-  Depth verification_depth = -4;
+  Depth verification_depth = -4;  // (depth - 3) plies in half plies, raised by a ply after each depth
 
   while (!CurrentSignals.stop) {
     const int depth = previous_depth + 1;

@@ -42,21 +42,6 @@ constexpr Value ShallowCaptureAllowance = 198;
 // values stay inside (-HistoryMax, HistoryMax), so shifting by HistoryMax keeps the three groups apart.
 constexpr int EvasionGroupShift = HistoryMax;
 
-bool is_capture(const Position& pos, Move m) {
-  return (!pos.is_empty(move_to(m)) && move_kind(m) != MoveCastling) || move_kind(m) == MoveEnPassant;
-}
-
-bool is_capture_or_promotion(const Position& pos, Move m) {
-  switch (move_kind(m)) {
-    case MoveNormal:
-      return !pos.is_empty(move_to(m));
-    case MoveCastling:
-      return false;
-    default:
-      return true;
-  }
-}
-
 // Gathers the entries with a positive score at the front by exchanging a non-positive entry from the
 // front with a positive one from the back; returns the boundary. Written out so that the order of the
 // entries is the same with every standard library.

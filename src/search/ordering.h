@@ -26,6 +26,17 @@ struct HistoryTable {
 
 extern HistoryTable SearchHistory;
 
+// A capture: a piece on the target square (castling excepted), or en passant. Accepts any move code.
+inline bool is_capture(const Position& pos, Move m) {
+  return (!pos.is_empty(move_to(m)) && move_kind(m) != MoveCastling) || move_kind(m) == MoveEnPassant;
+}
+
+// A capture or a promotion: a normal move onto an occupied square, a promotion or en passant.
+inline bool is_capture_or_promotion(const Position& pos, Move m) {
+  const int kind = move_kind(m);
+  return (kind == MoveNormal && !pos.is_empty(move_to(m))) || kind == MovePromotion || kind == MoveEnPassant;
+}
+
 // Whether a move does not lose material by its exchange: the victim is worth at least the mover in
 // the middle game, or else the exchange value is not negative. Accepts any move code.
 bool passes_exchange_test(const Position& pos, Move m);

@@ -26,6 +26,11 @@ constexpr Depth QsChecksDepth = -2;             // quiescence depths from here u
 constexpr Value RazorBase = 512;
 constexpr Value RazorPerDepth = 16;
 constexpr Value NoFutility = 60002;             // above every evaluation: nothing is pruned
+constexpr Depth FutilityTableDepth = 13;        // deepest row of the futility margins that is read
+constexpr Depth QsChecksTableDepth = -2;        // table depth of quiescence nodes that try checks or evade
+constexpr Depth QsCapturesTableDepth = -4;      // and of the deeper ones
+constexpr Depth NullReductionBase = 6;          // the null move searches depth - 6 - depth / 4
+constexpr Depth PvInnerDeepeningReduction = 4;
 constexpr Depth NullVerificationDepth = 12;
 constexpr Value NullExtraReductionMargin = 198;
 constexpr Value ProbCutMargin = 200;
@@ -39,20 +44,9 @@ constexpr int64_t CurrmoveAfterMs = 2000;
 
 inline bool is_mate_score(Value v) { return v >= ValueMateThreshold || v <= -ValueMateThreshold; }
 
-// A capture or promotion: normal kind onto an occupied square, a promotion or en passant; never castling.
-inline bool is_capture_or_promotion(const Position& pos, Move m) {
-  const int kind = move_kind(m);
-  return (kind == MoveNormal && !pos.is_empty(move_to(m))) || kind == MovePromotion || kind == MoveEnPassant;
-}
-
 // Quiet as the killers and history keep it: a normal move onto an empty square, or castling.
 inline bool is_quiet_for_killers(const Position& pos, Move m) {
   return (move_kind(m) == MoveNormal && pos.is_empty(move_to(m))) || move_kind(m) == MoveCastling;
-}
-
-// A capture for evasion pruning and threat tests: a piece on the target (not castling), or en passant.
-inline bool is_capture(const Position& pos, Move m) {
-  return (!pos.is_empty(move_to(m)) && move_kind(m) != MoveCastling) || move_kind(m) == MoveEnPassant;
 }
 
 inline bool is_passed_pawn_push(const Position& pos, Move m) {
@@ -158,7 +152,7 @@ Value quiesce(Position& pos, PlyRecord* ss, Value alpha, Value beta, Depth depth
   if (pos.is_rule_draw(true) || ss->ply > MaxSearchPly) return ValueDraw;
 
   const bool in_check = pos.in_check();
-  const Depth table_depth = in_check || depth >= QsChecksDepth ? -2 : -4;
+  const Depth table_depth = in_check || depth >= QsChecksDepth ? QsChecksTableDepth : QsCapturesTableDepth;
   const HashKey key = pos.key();
 
   // 3. Table probe; the non-PV form may cut off.
@@ -285,8 +279,87 @@ Value search(Position& pos, PlyRecord* ss, Value alpha, Value beta, Depth depth)
   return ValueNone;
 }
 
+// A move that is never pruned or reduced: a check, castling, a passed-pawn push or a capture that
+// leaves a pawn ending.
+inline bool is_dangerous(const Position& pos, Move m, bool gives_check) {
+  return gives_check || move_kind(m) == MoveCastling || is_passed_pawn_push(pos, m) || is_pawn_ending_capture(pos, m);
+}
+
+// PV nodes extend every dangerous move by a ply; the others only a check that does not lose material,
+// by half a ply.
+template <bool IsPv>
+Depth move_extension(const Position& pos, Move m, bool gives_check, bool dangerous) {
+  if (IsPv) return dangerous ? DepthPerPly : 0;
+  return gives_check && passes_exchange_test(pos, m) ? 1 : 0;
+}
+
+// The pruning of a quiet move at a zero-window node: too many moves already, too far below beta for
+// its predicted depth, or a losing exchange near the leaves.
+bool prunes_quiet_move(const Position& pos, const PlyRecord* ss, Move m, Depth depth, Depth new_depth, int count,
+                       Value beta, Move threat_move) {
+  if (count >= move_count_limit(depth) && !(threat_move != NoMove && move_answers_threat(pos, m, threat_move)))
+    return true;
+  const Depth predicted = new_depth - LateMoveReductions[0][std::min(depth / 2, 63)][std::min(count, 63)];
+  const Value futility_margin =
+      predicted > FutilityTableDepth ? NoFutility : FutilityMarginTable[std::max(predicted, 1)][std::min(count, 63)];
+  if (ss->static_eval + ss->eval_margin + futility_margin + SearchHistory.gain(pos.piece_on(move_from(m)), move_to(m)) <
+      beta)
+    return true;
+  return predicted <= ExchangePruningDepth && !passes_exchange_test(pos, m);
+}
+
+// The searches of one made move: the first move of a PV node with the full window; every other move
+// with a zero window, reduced first when it is late and quiet, and again with the full window when a
+// PV node finds it better. `current_alpha` gives the alpha for each child search, since a split node's
+// may rise meanwhile.
+template <NodeType NT, class AlphaSource>
+Value search_made_move(Position& pos, PlyRecord* ss, Move m, Depth depth, Depth new_depth, int count, bool reducible,
+                       Value beta, AlphaSource current_alpha) {
+  constexpr bool IsPv = NT != NonPvNode;
+  Value alpha = current_alpha();
+  auto full_window = [&] {
+    return new_depth < DepthPerPly ? -quiesce<true>(pos, ss + 1, -beta, -alpha, 0)
+                                   : -search<PvNode>(pos, ss + 1, -beta, -alpha, new_depth);
+  };
+  if (IsPv && count == 1) return full_window();
+
+  Value v = 0;
+  bool full_depth = true;
+  if (depth > ReducibleDepth && reducible && m != ss->killers[0] && m != ss->killers[1]) {
+    const int r = LateMoveReductions[IsPv ? 1 : 0][std::min(depth / 2, 63)][std::min(count, 63)];
+    ss->reduction = r;
+    v = -search<NonPvNode>(pos, ss + 1, -(alpha + 1), -alpha, std::max(new_depth - r, DepthPerPly));
+    full_depth = v > alpha && r != 0;
+    ss->reduction = 0;
+  }
+  if (full_depth) {
+    alpha = current_alpha();
+    v = new_depth < DepthPerPly ? -quiesce<false>(pos, ss + 1, -(alpha + 1), -alpha, 0)
+                                : -search<NonPvNode>(pos, ss + 1, -(alpha + 1), -alpha, new_depth);
+  }
+  if (IsPv && v > alpha && (NT == RootNode || v < beta)) {
+    alpha = current_alpha();
+    v = full_window();
+  }
+  return v;
+}
+
+// After a root move's search: its line takes the value and the table's continuation when it is the
+// first move or beats alpha; otherwise it is marked as no better than alpha.
+void update_root_line(Position& pos, Move m, Value v, Value alpha, int count) {
+  RootLine& line = *std::find(RootLines.begin(), RootLines.end(), m);
+  if (count == 1 || v > alpha) {
+    line.score = v;
+    line.rebuild_from_table(pos);
+    if (count > 1 && LinesToSearch == 1) ++BestMoveChangeCount;
+  } else {
+    line.score = -ValueInfinite;
+  }
+}
+
 template <NodeType NT>
 Value search(Position& pos, PlyRecord* ss, Value alpha, Value beta, Depth depth) {
+
   constexpr bool IsPv = NT != NonPvNode;
   constexpr bool IsRoot = NT == RootNode;
   SearchThread& thread = *pos.thread;
@@ -379,7 +452,7 @@ Value search(Position& pos, PlyRecord* ss, Value alpha, Value beta, Depth depth)
         if (v < razor_beta) return v;
       }
       if (!ss->skip_null_move) {
-        const Value s = depth > 13 ? NoFutility : FutilityMarginTable[std::max(depth, 1)][0];
+        const Value s = depth > FutilityTableDepth ? NoFutility : FutilityMarginTable[std::max(depth, 1)][0];
         if (refined - s >= beta && std::abs(beta) < ValueMateThreshold && pos.st->non_pawn_material[us])
           return refined - s;
       }
@@ -389,7 +462,8 @@ Value search(Position& pos, PlyRecord* ss, Value alpha, Value beta, Depth depth)
     if (!ss->skip_null_move && depth > 2 && !in_check && refined >= beta && std::abs(beta) < ValueMateThreshold &&
         pos.st->non_pawn_material[us]) {
       ss->current_move = NullMove;
-      const Depth reduction = 6 + (depth >> 2) + (refined - NullExtraReductionMargin > beta ? 2 : 0);
+      const Depth reduction =
+          NullReductionBase + (depth >> 2) + (refined - NullExtraReductionMargin > beta ? DepthPerPly : 0);
       const Depth null_depth = depth - reduction;
       NullMoveBackup backup;
       pos.make_null_move(backup);
@@ -430,7 +504,7 @@ Value search(Position& pos, PlyRecord* ss, Value alpha, Value beta, Depth depth)
   if (deepen) {
     ss->skip_null_move = 1;
     if (IsPv)
-      search<PvNode>(pos, ss, alpha, beta, depth - 4);
+      search<PvNode>(pos, ss, alpha, beta, depth - PvInnerDeepeningReduction);
     else
       search<NonPvNode>(pos, ss, alpha, beta, depth / 2);
     ss->skip_null_move = 0;
@@ -444,7 +518,6 @@ Value search(Position& pos, PlyRecord* ss, Value alpha, Value beta, Depth depth)
   const bool singular_armed = !IsRoot && depth >= (IsPv ? SingularDepthPv : SingularDepthNonPv) &&
                               table_move != NoMove && excluded == NoMove && slot && (entry.bound & BoundLower) &&
                               entry.depth >= depth - SingularTableDepthMargin;
-  const int lmr_row = std::min(depth / 2, 63);
   Value best_value = -ValueInfinite;
   Move best_move = NoMove;
   int move_count = 0;
@@ -469,15 +542,8 @@ Value search(Position& pos, PlyRecord* ss, Value alpha, Value beta, Depth depth)
         write_currmove_line(depth, m, new_count + static_cast<int>(LineIndex));
     }
 
-    // Extensions; a dangerous move is never pruned or reduced.
-    Depth extension = 0;
-    bool dangerous = gives_check || move_kind(m) == MoveCastling || is_passed_pawn_push(pos, m) ||
-                     is_pawn_ending_capture(pos, m);
-    if (IsPv) {
-      if (dangerous) extension = DepthPerPly;
-    } else if (gives_check) {
-      extension = passes_exchange_test(pos, m) ? 1 : 0;
-    }
+    const bool dangerous = is_dangerous(pos, m, gives_check);
+    Depth extension = move_extension<IsPv>(pos, m, gives_check, dangerous);
     if (singular_armed && extension == 0 && m == table_move && std::abs(table_value) < ValueKnownWin &&
         (IsPv || pos.is_legal(m, ci.pinned))) {
       const Value singular_beta = table_value - depth;
@@ -491,27 +557,12 @@ Value search(Position& pos, PlyRecord* ss, Value alpha, Value beta, Depth depth)
     const Depth new_depth = depth - DepthPerPly + extension;
 
     if (NT == NonPvNode) {
-      // Pruning of quiet moves that are unlikely to matter; a pruned move counts but is never searched.
+      // A pruned quiet move counts but is never searched, nor tested for legality.
       if (!capture_or_promotion && !in_check && !dangerous && m != table_move &&
-          (best_value > -ValueMateThreshold || best_value == -ValueInfinite)) {
-        if (new_count >= move_count_limit(depth) &&
-            !(threat_move != NoMove && move_answers_threat(pos, m, threat_move))) {
-          move_count = new_count;
-          continue;
-        }
-        const Depth predicted = new_depth - LateMoveReductions[0][lmr_row][std::min(new_count, 63)];
-        const Value futility_margin =
-            predicted > 13 ? NoFutility : FutilityMarginTable[std::max(predicted, 1)][std::min(new_count, 63)];
-        if (ss->static_eval + ss->eval_margin + futility_margin +
-                SearchHistory.gain(pos.piece_on(move_from(m)), move_to(m)) <
-            beta) {
-          move_count = new_count;
-          continue;
-        }
-        if (predicted <= ExchangePruningDepth && !passes_exchange_test(pos, m)) {
-          move_count = new_count;
-          continue;
-        }
+          (best_value > -ValueMateThreshold || best_value == -ValueInfinite) &&
+          prunes_quiet_move(pos, ss, m, depth, new_depth, new_count, beta, threat_move)) {
+        move_count = new_count;
+        continue;
       }
       if (!pos.is_legal(m, ci.pinned)) continue;
     }
@@ -522,39 +573,11 @@ Value search(Position& pos, PlyRecord* ss, Value alpha, Value beta, Depth depth)
     StateRecord state;
     pos.make_move(m, state, ci, gives_check);
 
-    Value v;
-    if (IsPv && move_count == 1) {
-      v = new_depth < DepthPerPly ? -quiesce<true>(pos, ss + 1, -beta, -alpha, 0)
-                                  : -search<PvNode>(pos, ss + 1, -beta, -alpha, new_depth);
-    } else {
-      bool full_depth = true;
-      if (depth > ReducibleDepth && !capture_or_promotion && !dangerous && m != ss->killers[0] &&
-          m != ss->killers[1]) {
-        const int r = LateMoveReductions[IsPv ? 1 : 0][lmr_row][std::min(move_count, 63)];
-        ss->reduction = r;
-        v = -search<NonPvNode>(pos, ss + 1, -(alpha + 1), -alpha, std::max(new_depth - r, DepthPerPly));
-        full_depth = v > alpha && r != 0;
-        ss->reduction = 0;
-      }
-      if (full_depth)
-        v = new_depth < DepthPerPly ? -quiesce<false>(pos, ss + 1, -(alpha + 1), -alpha, 0)
-                                    : -search<NonPvNode>(pos, ss + 1, -(alpha + 1), -alpha, new_depth);
-      if (IsPv && v > alpha && (IsRoot || v < beta))
-        v = new_depth < DepthPerPly ? -quiesce<true>(pos, ss + 1, -beta, -alpha, 0)
-                                    : -search<PvNode>(pos, ss + 1, -beta, -alpha, new_depth);
-    }
+    const Value v = search_made_move<NT>(pos, ss, m, depth, new_depth, move_count, !capture_or_promotion && !dangerous,
+                                         beta, [&] { return alpha; });
     pos.take_back_move(m);
 
-    if (IsRoot && !stop_signalled()) {
-      RootLine& line = *std::find(RootLines.begin(), RootLines.end(), m);
-      if (move_count == 1 || v > alpha) {
-        line.score = v;
-        line.rebuild_from_table(pos);
-        if (move_count > 1 && LinesToSearch == 1) ++BestMoveChangeCount;
-      } else {
-        line.score = -ValueInfinite;
-      }
-    }
+    if (IsRoot && !stop_signalled()) update_root_line(pos, m, v, alpha, move_count);
 
     if (v > best_value) {
       best_value = v;
@@ -590,7 +613,6 @@ void split_move_loop(SearchThread& thread, Position& pos, PlyRecord* ss) {
   SplitNode& sp = *ss->split_node;
   const Depth depth = sp.depth;
   const Value beta = sp.beta;
-  const int lmr_row = std::min(depth / 2, 63);
   Value best_value = sp.best_value;
   ss->ply = (ss - 1)->ply + 1;
   if (IsPv) raise_max_ply(thread, ss->ply);
@@ -613,81 +635,29 @@ void split_move_loop(SearchThread& thread, Position& pos, PlyRecord* ss) {
       if (thread.index == 0 && search_elapsed_ms() > CurrmoveAfterMs)
         write_currmove_line(depth, m, move_count + static_cast<int>(LineIndex));
     }
-    const bool dangerous = gives_check || move_kind(m) == MoveCastling || is_passed_pawn_push(pos, m) ||
-                           is_pawn_ending_capture(pos, m);
-    Depth extension = 0;
-    if (IsPv) {
-      if (dangerous) extension = DepthPerPly;
-    } else if (gives_check) {
-      extension = passes_exchange_test(pos, m) ? 1 : 0;
-    }
-    const Depth new_depth = depth - DepthPerPly + extension;
+    const bool dangerous = is_dangerous(pos, m, gives_check);
+    const Depth new_depth = depth - DepthPerPly + move_extension<IsPv>(pos, m, gives_check, dangerous);
 
+    // Pruned after the count, and with no table move exempt.
     if (NT == NonPvNode && !capture_or_promotion && !in_check && !dangerous &&
-        (best_value > -ValueMateThreshold || best_value == -ValueInfinite)) {
-      bool pruned = move_count >= move_count_limit(depth) &&
-                    !(sp.threat_move != NoMove && move_answers_threat(pos, m, sp.threat_move));
-      const Depth predicted = new_depth - LateMoveReductions[0][lmr_row][std::min(move_count, 63)];
-      if (!pruned) {
-        const Value futility_margin =
-            predicted > 13 ? NoFutility : FutilityMarginTable[std::max(predicted, 1)][std::min(move_count, 63)];
-        pruned = ss->static_eval + ss->eval_margin + futility_margin +
-                     SearchHistory.gain(pos.piece_on(move_from(m)), move_to(m)) <
-                 beta;
-      }
-      if (!pruned) pruned = predicted <= ExchangePruningDepth && !passes_exchange_test(pos, m);
-      if (pruned) {
-        sp.lock.lock();
-        continue;
-      }
+        (best_value > -ValueMateThreshold || best_value == -ValueInfinite) &&
+        prunes_quiet_move(pos, ss, m, depth, new_depth, move_count, beta, sp.threat_move)) {
+      sp.lock.lock();
+      continue;
     }
 
     ss->current_move = m;
     StateRecord state;
     pos.make_move(m, state, ci, gives_check);
 
-    Value alpha = sp.alpha.load();
-    Value v;
-    if (IsPv && move_count == 1) {
-      v = new_depth < DepthPerPly ? -quiesce<true>(pos, ss + 1, -beta, -alpha, 0)
-                                  : -search<PvNode>(pos, ss + 1, -beta, -alpha, new_depth);
-    } else {
-      bool full_depth = true;
-      if (depth > ReducibleDepth && !capture_or_promotion && !dangerous && m != ss->killers[0] &&
-          m != ss->killers[1]) {
-        const int r = LateMoveReductions[IsPv ? 1 : 0][lmr_row][std::min(move_count, 63)];
-        ss->reduction = r;
-        v = -search<NonPvNode>(pos, ss + 1, -(alpha + 1), -alpha, std::max(new_depth - r, DepthPerPly));
-        full_depth = v > alpha && r != 0;
-        ss->reduction = 0;
-      }
-      if (full_depth) {
-        alpha = sp.alpha.load();
-        v = new_depth < DepthPerPly ? -quiesce<false>(pos, ss + 1, -(alpha + 1), -alpha, 0)
-                                    : -search<NonPvNode>(pos, ss + 1, -(alpha + 1), -alpha, new_depth);
-      }
-      if (IsPv && v > alpha && (IsRoot || v < beta)) {
-        alpha = sp.alpha.load();
-        v = new_depth < DepthPerPly ? -quiesce<true>(pos, ss + 1, -beta, -alpha, 0)
-                                    : -search<PvNode>(pos, ss + 1, -beta, -alpha, new_depth);
-      }
-    }
+    const Value v = search_made_move<NT>(pos, ss, m, depth, new_depth, move_count, !capture_or_promotion && !dangerous,
+                                         beta, [&] { return sp.alpha.load(); });
     pos.take_back_move(m);
 
     sp.lock.lock();
     best_value = sp.best_value;
-    alpha = sp.alpha.load();
-
-    if (IsRoot && !stop_signalled()) {
-      RootLine& line = *std::find(RootLines.begin(), RootLines.end(), m);
-      if (move_count == 1 || v > alpha) {
-        line.score = v;
-        line.rebuild_from_table(pos);
-        if (move_count > 1 && LinesToSearch == 1) ++BestMoveChangeCount;
-      } else {
-        line.score = -ValueInfinite;
-      }
-    }
+    Value alpha = sp.alpha.load();
+    if (IsRoot && !stop_signalled()) update_root_line(pos, m, v, alpha, move_count);
 
     if (v > best_value) {
       if (IsPv && v > alpha && v < beta) alpha = v;

@@ -31,6 +31,3 @@ extern int SkillSetting;
 extern bool SkillEnabled;
 // The skill level's choice among the searched lines: the best one, weakened by a random amount.
 Move pick_weakened_move();
-
-// The time rules' stop decision: while pondering the search waits for "ponderhit" instead of stopping.
-void decide_to_stop();
