@@ -344,6 +344,14 @@ Value search_made_move(Position& pos, PlyRecord* ss, Move m, Depth depth, Depth 
   return v;
 }
 
+// A root move about to be searched: the timer learns whether it is the iteration's first, and after two
+// seconds the main search thread names it in a currmove line.
+void announce_root_move(const SearchThread& thread, Depth depth, Move m, int count) {
+  CurrentSignals.first_root_move.store(count == 1);
+  if (thread.index == 0 && search_elapsed_ms() > CurrmoveAfterMs)
+    write_currmove_line(depth, m, count + static_cast<int>(LineIndex));
+}
+
 // After a root move's search: its line takes the value and the table's continuation when it is the
 // first move or beats alpha; otherwise it is marked as no better than alpha.
 void update_root_line(Position& pos, Move m, Value v, Value alpha, int count) {
@@ -536,11 +544,7 @@ Value search(Position& pos, PlyRecord* ss, Value alpha, Value beta, Depth depth)
     const bool capture_or_promotion = is_capture_or_promotion(pos, m);
     const bool gives_check = pos.move_checks(m, ci);
 
-    if (IsRoot) {
-      CurrentSignals.first_root_move.store(new_count == 1);
-      if (thread.index == 0 && search_elapsed_ms() > CurrmoveAfterMs)
-        write_currmove_line(depth, m, new_count + static_cast<int>(LineIndex));
-    }
+    if (IsRoot) announce_root_move(thread, depth, m, new_count);
 
     const bool dangerous = is_dangerous(pos, m, gives_check);
     Depth extension = move_extension<IsPv>(pos, m, gives_check, dangerous);
@@ -630,11 +634,7 @@ void split_move_loop(SearchThread& thread, Position& pos, PlyRecord* ss) {
 
     const bool capture_or_promotion = is_capture_or_promotion(pos, m);
     const bool gives_check = pos.move_checks(m, ci);
-    if (IsRoot) {
-      CurrentSignals.first_root_move.store(move_count == 1);
-      if (thread.index == 0 && search_elapsed_ms() > CurrmoveAfterMs)
-        write_currmove_line(depth, m, move_count + static_cast<int>(LineIndex));
-    }
+    if (IsRoot) announce_root_move(thread, depth, m, move_count);
     const bool dangerous = is_dangerous(pos, m, gives_check);
     const Depth new_depth = depth - DepthPerPly + move_extension<IsPv>(pos, m, gives_check, dangerous);
 

@@ -19,6 +19,13 @@ const std::string StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq
 // One thread and a small table, so that every search is reproducible.
 const std::vector<std::string> Quiet = {"setoption name Threads value 1", "setoption name Hash value 16"};
 
+// Sends the one-thread setup and waits until the engine is ready, so that start-up (slow under a
+// sanitizer) is never part of what a test times.
+bool set_up_quietly(EngineSession& engine) {
+  for (const auto& o : Quiet) engine.send(o);
+  return engine.await_ready(60s);
+}
+
 std::vector<std::string> with_setup(std::vector<std::string> commands) {
   commands.insert(commands.begin(), Quiet.begin(), Quiet.end());
   return commands;
@@ -254,8 +261,7 @@ TEST(Search, InfiniteAndPonderSearchesWaitToBeAsked) {
 
 TEST(Search, StopAndQuitAnswerPromptlyDuringALongSearch) {
   EngineSession engine;
-  for (const auto& o : Quiet) engine.send(o);
-  ASSERT_TRUE(engine.await_ready(60s));  // start-up, slow under a sanitizer, is not what is timed
+  ASSERT_TRUE(set_up_quietly(engine));
   engine.send("position startpos");
   engine.send("go infinite");
   engine.read_for(300ms);
@@ -283,8 +289,7 @@ TEST(Search, StopAndQuitAnswerPromptlyDuringALongSearch) {
 
 TEST(Search, PonderhitAlwaysGetsExactlyOneAnswer) {
   EngineSession engine;
-  for (const auto& o : Quiet) engine.send(o);
-  ASSERT_TRUE(engine.await_ready(60s));  // start-up, slow under a sanitizer, is not what is timed
+  ASSERT_TRUE(set_up_quietly(engine));
   engine.send("position startpos moves e2e4 e7e5");
   int answers = 0;
   for (int round = 0; round < 300; ++round) {
