@@ -274,9 +274,8 @@ void WorkerPool::await_main_idle() {
   main->lock.unlock();
 }
 
-void WorkerPool::launch_search(const Position& pos, const GoLimits& limits, const std::vector<Move>& root_moves,
-                               StateStackHandle& stack) {
-  // A pondering or infinite search ends only when asked to: a new search asks first.
+void WorkerPool::await_search_end() {
+  // A pondering or infinite search ends only when asked to: the command that needs the engine asks first.
   if (!main_is_idle() && (pondering() || CurrentLimits.infinite)) {
     CurrentSignals.stop = true;
     CurrentSignals.stop_requested = true;
@@ -287,6 +286,11 @@ void WorkerPool::launch_search(const Position& pos, const GoLimits& limits, cons
   if (Deferred.hash_size) on_hash_size_change(OptionTable.lookup_or_insert("Hash"));
   if (Deferred.clear_hash) TranspositionTable.erase_all();
   Deferred = DeferredChanges{};
+}
+
+void WorkerPool::launch_search(const Position& pos, const GoLimits& limits, const std::vector<Move>& root_moves,
+                               StateStackHandle& stack) {
+  await_search_end();
 
   SearchThread* main = main_thread();
   SearchStartTime = monotonic_ms();

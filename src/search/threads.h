@@ -150,9 +150,12 @@ struct WorkerPool {
   void apply_thread_settings();
   bool has_available_worker(const SearchThread& master) const;
 
-  // Hands one search to the main search thread and returns once it has been woken. Waits for the
-  // previous search first (stopping it when it is infinite or pondering), then applies the settings
-  // that changed meanwhile. The handle's stack, when there is one, replaces the held one.
+  // Returns once no search runs: a search with a depth, node or time limit runs to its end, an
+  // infinite or pondering one is stopped first. Then applies the settings that changed meanwhile.
+  // For the command loop's thread, before anything that needs the engine idle.
+  void await_search_end();
+  // Hands one search to the main search thread and returns once it has been woken, after
+  // await_search_end. The handle's stack, when there is one, replaces the held one.
   void launch_search(const Position& pos, const GoLimits& limits, const std::vector<Move>& root_moves,
                      StateStackHandle& stack);
   // Returns once the main search thread is idle; wakes it first, so that a waiting driver re-tests
