@@ -66,8 +66,6 @@ SearchSettings SearchSettings::from_options() {
   s.own_book = option_value("OwnBook") != 0;
   s.best_book_move = option_value("Best Book Move") != 0;
   s.book_file = OptionTable.lookup_or_insert("Book File").current_text;
-  s.use_search_log = option_value("Use Search Log") != 0;
-  s.search_log_file = OptionTable.lookup_or_insert("Search Log Filename").current_text;
   s.timing.emergency_move_horizon = option_value("Emergency Move Horizon");
   s.timing.emergency_base_time = option_value("Emergency Base Time");
   s.timing.emergency_move_time = option_value("Emergency Move Time");

@@ -35,15 +35,14 @@ struct SearchSignals {
 };
 
 // The options a search reads, taken once by its launch on the command loop's thread, so that a
-// "setoption" during the search never changes text that the search is reading.
+// "setoption" during the search never changes text that the search is reading. The search log reads
+// its own two options at each write.
 struct SearchSettings {
   int multipv = 1;
   int skill_level = 20;
   bool own_book = false;
   bool best_book_move = false;
   std::string book_file;
-  bool use_search_log = false;
-  std::string search_log_file;
   TimingSettings timing;
 
   static SearchSettings from_options();
