@@ -94,6 +94,8 @@ void run_benchmark(const Position& current, std::istream& words) {
   const bool perft = limit_type == "perft";
   if (perft && (limit < 1 || limit > MaxPerftDepth)) return;  // no ending recursion below one ply
 
+  // The options and the table below are the running search's too: it ends first, as before a "go".
+  SearchPool.await_search_end();
   OptionTable.lookup_or_insert("Hash").assign(args[0]);
   OptionTable.lookup_or_insert("Threads").assign(args[1]);
   TranspositionTable.erase_all();

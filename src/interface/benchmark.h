@@ -23,5 +23,6 @@ GoLimits benchmark_limits(int64_t limit, const std::string& limit_type);
 void write_benchmark_report(std::ostream& out, int64_t total, int64_t start_ms, int64_t end_ms);
 
 // Arguments, each optional in order: hash MB, threads, limit, "default" / "current" / file name, and
-// the limit type "depth" / "time" / "nodes" / "perft". The current position is only read.
+// the limit type "depth" / "time" / "nodes" / "perft". The current position is only read. A search that
+// still runs ends first (WorkerPool::await_search_end): a benchmark never changes the table under it.
 void run_benchmark(const Position& current, std::istream& words);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <mutex>
 
 #include "eval/evaluate.h"
 #include "interface/transcript.h"
@@ -13,6 +14,9 @@
 OptionCatalog OptionTable;
 
 namespace {
+
+// Guards the current texts against copies taken on other threads; only the command loop writes them.
+Mutex OptionTextLock;
 
 bool is_blank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -55,6 +59,12 @@ EngineOption& OptionCatalog::lookup_or_insert(const std::string& name) { return 
 
 bool OptionCatalog::contains(const std::string& name) const { return find(name) != end(); }
 
+EngineOption OptionCatalog::copy_of(const std::string& name) const {
+  const std::lock_guard<Mutex> guard(OptionTextLock);
+  const auto found = find(name);
+  return found == end() ? EngineOption{} : found->second;
+}
+
 int EngineOption::as_int() const {
   if (type_text == "spin") return clamp_to_int32(leading_integer(current_text));
   return current_text == "true" ? 1 : 0;
@@ -68,7 +78,10 @@ EngineOption& EngineOption::assign(const std::string& value) {
     const int64_t number = leading_integer(value);
     if (number < min || number > max) return *this;
   }
-  if (type_text != "button") current_text = value;
+  if (type_text != "button") {
+    const std::lock_guard<Mutex> guard(OptionTextLock);
+    current_text = value;
+  }
   if (on_change) on_change(*this);
   return *this;
 }

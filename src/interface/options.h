@@ -31,6 +31,9 @@ struct OptionCatalog : std::map<std::string, EngineOption, OptionNameLess> {
   // The record stored under the name; an empty record is stored first when there is none.
   EngineOption& lookup_or_insert(const std::string& name);
   bool contains(const std::string& name) const;
+  // A copy of the named record (the empty record when there is none), taken under the lock under which
+  // `assign` stores a text: for a search thread, while the command loop may be assigning.
+  EngineOption copy_of(const std::string& name) const;
 };
 
 extern OptionCatalog OptionTable;

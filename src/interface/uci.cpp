@@ -127,15 +127,7 @@ void handle_eval_command(LoopState& s) {
   reply(report);
 }
 
-// The benchmark changes the table and the threads: a running search is stopped first.
-void stop_search_for_benchmark() {
-  if (!SearchPool.main_is_idle()) request_stop();
-}
-
-void handle_bench_command(LoopState& s) {
-  stop_search_for_benchmark();
-  run_benchmark(s.pos, s.words);
-}
+void handle_bench_command(LoopState& s) { run_benchmark(s.pos, s.words); }
 
 void handle_key_command(LoopState& s) {
   // Formatted apart, so that hexadecimal never sticks to standard output.
@@ -167,7 +159,6 @@ void handle_perft_command(LoopState& s) {
   text << OptionTable.lookup_or_insert("Hash").as_int() << " " << OptionTable.lookup_or_insert("Threads").as_int()
        << " " << depth << " current perft";
   std::istringstream arguments(text.str());
-  stop_search_for_benchmark();
   run_benchmark(s.pos, arguments);
 }
 

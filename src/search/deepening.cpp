@@ -180,8 +180,7 @@ void iterative_deepening_loop() {
       v = search_line_with_aspiration(root, depth);
 
     if (SkillEnabled && depth == SkillSetting + 1) skill_move = pick_weakened_move();
-    if (!CurrentSignals.stop && CurrentSettings.use_search_log)
-      log_iteration_line(CurrentSettings.search_log_file, depth, v);
+    if (!CurrentSignals.stop) log_iteration_line(depth, v);
     if (depth > 2 && BestMoveChangeCount != 0) never_changed = false;
     apply_time_rules(root, depth, v, previous_change_count, never_changed, verification_depth);
 

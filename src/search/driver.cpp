@@ -123,14 +123,14 @@ void drive_search() {
     SkillSetting = CurrentSettings.skill_level;
     SkillEnabled = SkillSetting < 20;
     LinesToSearch = SkillEnabled ? std::max<size_t>(LinesToShow, 4) : LinesToShow;
-    if (CurrentSettings.use_search_log) log_search_header(CurrentSettings.search_log_file);
+    log_search_header();
 
     wake_workers();
     set_timer_period(timer_period());
     iterative_deepening_loop();
     set_timer_period(0);
     send_workers_to_sleep();
-    if (CurrentSettings.use_search_log) log_search_summary(CurrentSettings.search_log_file);
+    log_search_summary();
   }
 
   if (!SearchPool.command_line_mode && !CurrentSignals.stop_requested &&

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <atomic>
 #include <iomanip>
+#include <optional>
 #include <sstream>
 
 #include "board/notation.h"
+#include "interface/options.h"
 #include "search/root_lines.h"
 #include "search/threads.h"
 
@@ -47,6 +49,13 @@ std::vector<std::string> line_texts(Position& root, const std::vector<Move>& mov
   }
   while (made > 0) root.take_back_move(moves[--made]);
   return texts;
+}
+
+// The file to write to now, or none while the log is off. The command loop may be assigning either
+// option meanwhile, so both are copied under the option table's lock.
+std::optional<std::string> log_file_now() {
+  if (OptionTable.copy_of("Use Search Log").as_int() == 0) return std::nullopt;
+  return OptionTable.copy_of("Search Log Filename").current_text;
 }
 
 }  // namespace
@@ -110,23 +119,29 @@ std::string wrap_log_line(const std::string& columns, const std::vector<std::str
   return line;
 }
 
-void log_search_header(const std::string& file_name) {
+void log_search_header() {
+  const std::optional<std::string> file_name = log_file_now();
+  if (!file_name) return;
   const Color us = RootBoard.side_to_move;
-  Log log(file_name);
+  Log log(*file_name);
   log << "\nSearching: " << RootBoard.write_fen() << "\ninfinite: " << CurrentLimits.infinite
       << " ponder: " << std::atomic_ref<int32_t>(CurrentLimits.ponder).load(std::memory_order_relaxed)
       << " time: " << CurrentLimits.time[us] << " increment: " << CurrentLimits.increment[us]
       << " moves to go: " << CurrentLimits.movestogo << '\n';
 }
 
-void log_iteration_line(const std::string& file_name, int depth, Value v) {
+void log_iteration_line(int depth, Value v) {
+  const std::optional<std::string> file_name = log_file_now();
+  if (!file_name) return;
   const std::string columns = log_line_columns(depth, v, search_elapsed_ms(), RootBoard.nodes);
   const std::string line = wrap_log_line(columns, line_texts(RootBoard, RootLines[0].moves));
-  Log log(file_name);
+  Log log(*file_name);
   log << line << '\n';
 }
 
-void log_search_summary(const std::string& file_name) {
+void log_search_summary() {
+  const std::optional<std::string> file_name = log_file_now();
+  if (!file_name) return;
   const uint64_t nodes = RootBoard.nodes;
   // The divisor stays at least 1 even if the elapsed time were to read below 0.
   const uint64_t milliseconds = static_cast<uint64_t>(std::max<int64_t>(search_elapsed_ms(), 0)) + 1;
@@ -141,7 +156,7 @@ void log_search_summary(const std::string& file_name) {
     ponder_text = move_to_algebraic(RootBoard, line.size() > 1 ? line[1] : NoMove);
     RootBoard.take_back_move(best);
   }
-  Log log(file_name);
+  Log log(*file_name);
   log << "Nodes: " << nodes << "\nNodes/second: " << nodes * 1000 / milliseconds << "\nBest move: " << best_text
       << "\nPonder move: " << ponder_text << '\n';
 }

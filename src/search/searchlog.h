@@ -16,11 +16,12 @@ class Log : public std::ofstream {
 };
 
 // The header before a search, one line per depth that ended without a stop, and the summary after the
-// deepening loop; each opens the named file, writes and closes it. They read RootBoard, RootLines,
-// CurrentLimits and the search start time.
-void log_search_header(const std::string& file_name);
-void log_iteration_line(const std::string& file_name, int depth, Value v);
-void log_search_summary(const std::string& file_name);
+// deepening loop. Each reads "Use Search Log" and "Search Log Filename" afresh, so that a change during
+// the search counts from the next write, and when the log is on opens the file, writes and closes it.
+// They read RootBoard, RootLines, CurrentLimits and the search start time.
+void log_search_header();
+void log_iteration_line(int depth, Value v);
+void log_search_summary();
 
 // The log's texts: a score as "+0.50" or "#3", an elapsed time as "00:07" or "1:02:03", and a node
 // count as its whole column: in width 8 and two blanks, or in thousands or millions in width 7 and

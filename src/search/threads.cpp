@@ -66,8 +66,6 @@ SearchSettings SearchSettings::from_options() {
   s.own_book = option_value("OwnBook") != 0;
   s.best_book_move = option_value("Best Book Move") != 0;
   s.book_file = OptionTable.lookup_or_insert("Book File").current_text;
-  s.use_search_log = option_value("Use Search Log") != 0;
-  s.search_log_file = OptionTable.lookup_or_insert("Search Log Filename").current_text;
   s.timing.emergency_move_horizon = option_value("Emergency Move Horizon");
   s.timing.emergency_base_time = option_value("Emergency Base Time");
   s.timing.emergency_move_time = option_value("Emergency Move Time");
@@ -274,9 +272,8 @@ void WorkerPool::await_main_idle() {
   main->lock.unlock();
 }
 
-void WorkerPool::launch_search(const Position& pos, const GoLimits& limits, const std::vector<Move>& root_moves,
-                               StateStackHandle& stack) {
-  // A pondering or infinite search ends only when asked to: a new search asks first.
+void WorkerPool::await_search_end() {
+  // A pondering or infinite search ends only when asked to: the command that needs the engine asks first.
   if (!main_is_idle() && (pondering() || CurrentLimits.infinite)) {
     CurrentSignals.stop = true;
     CurrentSignals.stop_requested = true;
@@ -287,6 +284,11 @@ void WorkerPool::launch_search(const Position& pos, const GoLimits& limits, cons
   if (Deferred.hash_size) on_hash_size_change(OptionTable.lookup_or_insert("Hash"));
   if (Deferred.clear_hash) TranspositionTable.erase_all();
   Deferred = DeferredChanges{};
+}
+
+void WorkerPool::launch_search(const Position& pos, const GoLimits& limits, const std::vector<Move>& root_moves,
+                               StateStackHandle& stack) {
+  await_search_end();
 
   SearchThread* main = main_thread();
   SearchStartTime = monotonic_ms();

@@ -35,15 +35,14 @@ struct SearchSignals {
 };
 
 // The options a search reads, taken once by its launch on the command loop's thread, so that a
-// "setoption" during the search never changes text that the search is reading.
+// "setoption" during the search never changes text that the search is reading. The search log reads
+// its own two options at each write.
 struct SearchSettings {
   int multipv = 1;
   int skill_level = 20;
   bool own_book = false;
   bool best_book_move = false;
   std::string book_file;
-  bool use_search_log = false;
-  std::string search_log_file;
   TimingSettings timing;
 
   static SearchSettings from_options();
@@ -150,9 +149,12 @@ struct WorkerPool {
   void apply_thread_settings();
   bool has_available_worker(const SearchThread& master) const;
 
-  // Hands one search to the main search thread and returns once it has been woken. Waits for the
-  // previous search first (stopping it when it is infinite or pondering), then applies the settings
-  // that changed meanwhile. The handle's stack, when there is one, replaces the held one.
+  // Returns once no search runs: a search with a depth, node or time limit runs to its end, an
+  // infinite or pondering one is stopped first. Then applies the settings that changed meanwhile.
+  // For the command loop's thread, before anything that needs the engine idle.
+  void await_search_end();
+  // Hands one search to the main search thread and returns once it has been woken, after
+  // await_search_end. The handle's stack, when there is one, replaces the held one.
   void launch_search(const Position& pos, const GoLimits& limits, const std::vector<Move>& root_moves,
                      StateStackHandle& stack);
   // Returns once the main search thread is idle; wakes it first, so that a waiting driver re-tests

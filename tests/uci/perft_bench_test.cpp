@@ -1,6 +1,7 @@
 // The perft and benchmark report on standard error, and the leaf counts behind it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -234,6 +235,59 @@ TEST(Bench, SearchModesVisitEveryPosition) {
     EXPECT_EQ(r.progress.front(), "Position: 1/16");
     EXPECT_EQ(r.progress.back(), "Position: 16/16");
   }
+}
+
+// "bench" and "perft" while a search runs, with standard error joined to standard output so that the
+// order of the two shows. A search with a limit runs to its end and an infinite or pondering one is
+// stopped; either way its bestmove comes before the report, and the option changes that waited for the
+// search are applied before the benchmark's own: its total is that of a fresh engine.
+TEST(Bench, WaitsForTheRunningSearch) {
+  using namespace std::chrono_literals;
+  const int64_t fresh_total = parse_report(run_engine({"bench 16 1 3 current depth"}).err).total;
+  ASSERT_GT(fresh_total, 0);
+  struct Case {
+    std::string go;
+    std::vector<std::string> during;
+    std::string command;
+    int64_t total;
+    bool runs_to_its_end;
+  };
+  const Case cases[] = {
+      {"go movetime 2000", {"setoption name Hash value 64", "setoption name Clear Hash"}, "perft 2", 400, true},
+      {"go movetime 2000", {"setoption name Threads value 2"}, "bench 16 1 3 current depth", fresh_total, true},
+      {"go infinite", {"setoption name Clear Hash"}, "bench 16 1 3 current depth", fresh_total, false},
+      {"go ponder wtime 60000 btime 60000", {}, "perft 2", 400, false},
+  };
+  EngineSession::Launch joined;
+  joined.program = "/bin/sh";
+  joined.args = {"-c", "exec \"$0\" 2>&1", VANTOREL_BINARY};
+  EngineSession engine(joined);
+  engine.send("setoption name Threads value 1");
+  engine.send("position startpos");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.go + ", then " + c.command);
+    const auto sent = EngineSession::Clock::now();
+    engine.send(c.go);
+    engine.read_for(200ms);
+    for (const std::string& command : c.during) engine.send(command);
+    engine.send(c.command);
+    bool found = false;
+    const auto lines = engine.read_until_prefix("Nodes/second", 120s, &found);
+    ASSERT_TRUE(found);
+    auto starts = [&](const std::string& prefix) {
+      return std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.text.rfind(prefix, 0) == 0; });
+    };
+    const auto bestmove = starts("bestmove "), report = starts("Position: 1/1");
+    ASSERT_NE(bestmove, lines.end());
+    ASSERT_NE(report, lines.end());
+    EXPECT_LT(bestmove, report);
+    if (c.runs_to_its_end) {
+      EXPECT_GE(bestmove->when - sent, 1500ms);
+    }
+    EXPECT_EQ(number_after(std::prev(lines.end(), 2)->text, "Nodes searched  : "), c.total);
+  }
+  engine.send("quit");
+  EXPECT_EQ(engine.finish(10s), 0);
 }
 
 // Any change to the searched tree shows here; see the file for when and how to update the total. The

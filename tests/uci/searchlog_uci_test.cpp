@@ -1,6 +1,7 @@
 // The search log through the protocol: "Use Search Log" and "Search Log Filename", the file's header,
 // iteration lines and summary against what the search printed, the searches that write nothing, a log
-// that cannot be opened, and the log switched on or off between searches.
+// that cannot be opened, and the log switched on or off, or to another file, between searches and
+// during one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../board/movegen_test_support.h"
@@ -290,43 +292,88 @@ TEST(SearchLogThroughUci, TheLogChangesNothingOnStandardOutputWhetherItOpensOrNo
   EXPECT_FALSE(std::filesystem::exists(dir / "no"));
 }
 
+// What one search wrote to a file that it began without its header: its iteration lines and, last,
+// perhaps its summary. Read as the record of one search behind a header put in front.
+LoggedSearch headless_part(const std::string& text) {
+  const std::vector<LoggedSearch> searches = parse_log("\nSearching: \nclock\n" + text);
+  EXPECT_EQ(searches.size(), 1u) << "a header in " << text;
+  return searches.empty() ? LoggedSearch{} : searches[0];
+}
+
+// Waits until the search has written an iteration line to the file after its next completed depth.
+bool await_iteration_in(const std::string& path) {
+  for (int i = 0; i < 3000; ++i) {  // a minute: depths come slowly under the sanitizers
+    if (std::filesystem::exists(path) && !headless_part(read_file(path)).iterations.empty()) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
+}
+
+TEST(SearchLogThroughUci, SwitchedDuringASearchCountsFromTheNextWrite) {
+  TempDir dir;
+  const std::string first = dir / "first.log", second = dir / "second.log";
+  LogEngine engine;
+  engine.send("setoption name Search Log Filename value " + first);
+  engine.send("position startpos");
+  engine.send("go infinite");
+  engine.engine.read_until_prefix("info depth 2 ", 10s);
+
+  // On: the depths that follow are logged, without the header that the search began without.
+  engine.send("setoption name Use Search Log value true");
+  ASSERT_TRUE(await_iteration_in(first));
+  // Another file: the depths after that and the summary go there.
+  engine.send("setoption name Search Log Filename value " + second);
+  ASSERT_TRUE(await_iteration_in(second));
+  engine.send("stop");
+  const auto output = texts(engine.engine.read_until_prefix("bestmove ", 10s));
+  ASSERT_FALSE(output.empty());
+
+  const LoggedSearch in_first = headless_part(read_file(first)), in_second = headless_part(read_file(second));
+  EXPECT_TRUE(in_first.summary.empty());
+  std::vector<std::string> lines = in_first.iterations;
+  lines.insert(lines.end(), in_second.iterations.begin(), in_second.iterations.end());
+  for (size_t i = 1; i < lines.size(); ++i)
+    EXPECT_EQ(std::stoi(lines[i].substr(0, 2)), std::stoi(lines[0].substr(0, 2)) + static_cast<int>(i))
+        << "every depth completed since the switch, in one file or the other";
+  ASSERT_EQ(in_second.summary.size(), 4u);
+  EXPECT_EQ(in_second.summary[2], "Best move: " + algebraic_texts("", {word_after(output.back(), "bestmove")})[0]);
+
+  // Off while a search runs: it began with its header, and writes no summary.
+  const std::string second_text = read_file(second);
+  engine.send("go infinite");
+  engine.engine.read_until_prefix("info depth 2 ", 10s);
+  engine.send("setoption name Use Search Log value false");
+  engine.send("stop");
+  engine.engine.read_until_prefix("bestmove ", 10s);
+  const std::string after = read_file(second);
+  ASSERT_EQ(after.rfind(second_text, 0), 0u);
+  const auto searches = parse_log(after.substr(second_text.size()));
+  ASSERT_EQ(searches.size(), 1u);
+  EXPECT_EQ(searches[0].fen, fen_after(""));
+  EXPECT_TRUE(searches[0].summary.empty());
+}
+
 TEST(SearchLogThroughUci, SwitchedOnOrOffBetweenSearches) {
   TempDir dir;
   const std::string first = dir / "first.log", second = dir / "second.log";
   LogEngine engine;
   engine.send("setoption name Search Log Filename value " + first);
-
-  // Switched on while a search runs: that search was launched without a log and writes none of it.
-  engine.send("position startpos");
-  engine.send("go infinite");
-  engine.engine.read_until_prefix("info depth 2 ", 10s);
-  engine.send("setoption name Use Search Log value true");
-  engine.engine.read_until_prefix("info depth 4 ", 10s);
-  engine.send("stop");
-  engine.engine.read_until_prefix("bestmove ", 10s);
+  engine.search("", "go depth 3");
   EXPECT_FALSE(std::filesystem::exists(first));
 
-  // The next search begins the file with its header.
+  // On: the next search begins the file with its header.
+  engine.send("setoption name Use Search Log value true");
   engine.search("", "go depth 4");
   const std::string first_text = read_file(first);
   EXPECT_EQ(first_text.rfind("\nSearching: " + fen_after("") + "\n", 0), 0u) << first_text;
   EXPECT_EQ(parse_log(first_text).size(), 1u);
 
-  // Another file while a search runs: the running search keeps its file to the end.
-  engine.send("position startpos moves d2d4");
-  engine.send("go infinite");
-  engine.engine.read_until_prefix("info depth 2 ", 10s);
+  // Another file: the next search is all there.
   engine.send("setoption name Search Log Filename value " + second);
-  engine.engine.read_until_prefix("info depth 4 ", 10s);
-  engine.send("stop");
-  engine.engine.read_until_prefix("bestmove ", 10s);
-  const auto in_first = parse_log(read_file(first));
-  ASSERT_EQ(in_first.size(), 2u);
-  EXPECT_EQ(in_first[1].summary.size(), 4u);
-  EXPECT_FALSE(std::filesystem::exists(second));
-
   engine.search("e2e4", "go depth 3");
+  EXPECT_EQ(read_file(first), first_text);
   EXPECT_EQ(read_file(second).rfind("\nSearching: " + fen_after("e2e4") + "\n", 0), 0u);
+  EXPECT_EQ(parse_log(read_file(second)).size(), 1u);
 
   // Off: nothing more in either file.
   engine.send("setoption name Use Search Log value false");
