@@ -1,6 +1,7 @@
 #include "eval/kpk.h"
 
 #include <memory>
+#include <vector>
 
 #include "eval/endgame.h"
 
@@ -93,15 +94,29 @@ void build_kpk_bitbase() {
   std::unique_ptr<uint8_t[]> classes(new uint8_t[KpkIndexCount]);
   for (uint32_t idx = 0; idx < KpkIndexCount; ++idx) classes[idx] = classify_leaf(idx);
 
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (uint32_t idx = 0; idx < KpkIndexCount; ++idx) {
-      if (classes[idx] != ClassUndecided) continue;
-      uint8_t c = classify_by_successors(classes.get(), idx);
-      if (c != ClassUndecided) {
-        classes[idx] = c;
-        changed = true;
+  // A position's successors keep its pawn square or push the pawn further up. So the positions of one
+  // pawn square are iterated on their own until they settle, the pawn squares taken from the 7th rank
+  // down, when every pushed successor is already final. Each pass visits only the positions still
+  // undecided, from a list that it shortens. Every order gives the same classes, since each decision
+  // follows from decided successors; this one needs less than half the visits of whole-table passes.
+  constexpr uint32_t PositionsPerPawnSquare = 8192;
+  std::vector<uint32_t> undecided;
+  for (uint32_t first = KpkIndexCount; first > 0;) {
+    first -= PositionsPerPawnSquare;
+    undecided.clear();
+    for (uint32_t idx = first + PositionsPerPawnSquare; idx-- > first;)
+      if (classes[idx] == ClassUndecided) undecided.push_back(idx);
+    for (size_t before = 0; before != undecided.size();) {
+      before = undecided.size();
+      size_t kept = 0;
+      for (const uint32_t idx : undecided) {
+        const uint8_t c = classify_by_successors(classes.get(), idx);
+        if (c == ClassUndecided)
+          undecided[kept++] = idx;
+        else
+          classes[idx] = c;
       }
+      undecided.resize(kept);
     }
   }
 
