@@ -8,6 +8,7 @@
 #include "eval/kpk.h"
 #include "interface/options.h"
 #include "interface/uci.h"
+#include "search/platform.h"
 #include "search/search_stack.h"
 #include "search/threads.h"
 #include "search/tt.h"
@@ -17,13 +18,23 @@ int main(int argc, char* argv[]) {
   std::cout << identification_text(false) << std::endl;
 
   register_options();
-  build_bitboard_tables();
-  init_position_tables();
-  build_kpk_bitbase();
-  init_search_tables();
-  load_eval_weights();
-
-  SearchPool.start();
+  build_square_tables();
+  {
+    // The rook magic search is the longest job of start-up: it runs on a thread of its own (or here,
+    // when the system gives no thread) while this one does the rest up to the search threads. None
+    // of that reads the rook tables, the search threads read no table before the command loop starts
+    // a search, and the line tables, which read the rook tables, wait for the join.
+    NativeThread rook_search;
+    if (!rook_search.start([](void*) { find_rook_magics(); }, nullptr)) find_rook_magics();
+    find_bishop_magics();
+    init_position_tables();
+    build_kpk_bitbase();
+    init_search_tables();
+    load_eval_weights();
+    SearchPool.start();
+    rook_search.join();
+  }
+  build_line_tables();
 
   const int megabytes = OptionTable.lookup_or_insert("Hash").as_int();
   if (!TranspositionTable.resize(megabytes)) report_hash_allocation_failure(megabytes);
