@@ -36,15 +36,10 @@ struct Checksum {
   }
 };
 
-uint64_t rook_magics() {
+template <class... Tables>
+uint64_t checksum_of(const Tables&... tables) {
   Checksum sum;
-  sum.add(RookMagics);
-  return sum.value;
-}
-
-uint64_t bishop_magics() {
-  Checksum sum;
-  sum.add(BishopMagics);
+  (sum.add(tables), ...);
   return sum.value;
 }
 
@@ -62,20 +57,6 @@ uint64_t slider_tables(const Bitboard (&masks)[64], const unsigned (&shifts)[64]
 
 uint64_t rook_attacks() { return slider_tables(RookMasks, RookShifts, RookAttackIndex, RookAttackTable); }
 uint64_t bishop_attacks() { return slider_tables(BishopMasks, BishopShifts, BishopAttackIndex, BishopAttackTable); }
-
-uint64_t step_and_line_tables() {
-  Checksum sum;
-  sum.add(StepTargets);
-  sum.add(EmptyBoardAttacks);
-  sum.add(BetweenSquares);
-  return sum.value;
-}
-
-uint64_t kpk_bitbase() {
-  Checksum sum;
-  sum.add(KpkWinBits);
-  return sum.value;
-}
 
 // The weights and the king-danger rows as every option at its default gives them; the options as they
 // were are put back afterwards.
@@ -106,12 +87,13 @@ struct TableCase {
 TEST(StartUpTables, HoldTheirKnownChecksums) {
   prepare_endgame_tables();
   const TableCase cases[] = {
-      {"rook magics", rook_magics, 0x772994BCA5064F08ull, 0x75AF1A5F9845827Eull},
-      {"bishop magics", bishop_magics, 0xE0EDC9A748121E37ull, 0x1930D9B2EB0C083Cull},
+      {"rook magics", [] { return checksum_of(RookMagics); }, 0x772994BCA5064F08ull, 0x75AF1A5F9845827Eull},
+      {"bishop magics", [] { return checksum_of(BishopMagics); }, 0xE0EDC9A748121E37ull, 0x1930D9B2EB0C083Cull},
       {"rook attack tables", rook_attacks, 0x986AC14F1FAA242Aull, 0x7489D4F2DDFF771Eull},
       {"bishop attack tables", bishop_attacks, 0xC8D75FC35C2599E4ull, 0x6C617D2127798454ull},
-      {"step and line tables", step_and_line_tables, 0x64E4A347C011E6EFull, 0x64E4A347C011E6EFull},
-      {"KPK bitbase", kpk_bitbase, 0xC857DAC5B53BA473ull, 0xC857DAC5B53BA473ull},
+      {"step and line tables", [] { return checksum_of(StepTargets, EmptyBoardAttacks, BetweenSquares); },
+       0x64E4A347C011E6EFull, 0x64E4A347C011E6EFull},
+      {"KPK bitbase", [] { return checksum_of(KpkWinBits); }, 0xC857DAC5B53BA473ull, 0xC857DAC5B53BA473ull},
       {"default evaluation weights", default_eval_weights, 0x3746CB8A5975E8AEull, 0x3746CB8A5975E8AEull},
   };
   for (const TableCase& c : cases) {
