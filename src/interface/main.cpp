@@ -21,9 +21,9 @@ int main(int argc, char* argv[]) {
   build_square_tables();
   {
     // The rook magic search is the longest job of start-up: it runs on a thread of its own (or here,
-    // when the system gives no thread) while this one does the rest up to the search threads. None
-    // of that reads the rook tables, the search threads read no table before the command loop starts
-    // a search, and the line tables, which read the rook tables, wait for the join.
+    // when the system gives no thread) while this one builds the other tables, none of which reads
+    // the rook tables. The search threads come after the join, so that the address space that
+    // start-up takes does not depend on when the rook thread ends.
     NativeThread rook_search;
     if (!rook_search.start([](void*) { find_rook_magics(); }, nullptr)) find_rook_magics();
     find_bishop_magics();
@@ -31,10 +31,11 @@ int main(int argc, char* argv[]) {
     build_kpk_bitbase();
     init_search_tables();
     load_eval_weights();
-    SearchPool.start();
     rook_search.join();
   }
   build_line_tables();
+
+  SearchPool.start();
 
   const int megabytes = OptionTable.lookup_or_insert("Hash").as_int();
   if (!TranspositionTable.resize(megabytes)) report_hash_allocation_failure(megabytes);
