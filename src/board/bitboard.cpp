@@ -1,5 +1,8 @@
 #include "board/bitboard.h"
 
+#include <cstddef>
+#include <utility>
+
 #include "board/random.h"
 
 int HighBitTable[256];
@@ -42,8 +45,6 @@ const int MagicSeedsByRank[8] = {3191, 2184, 1310, 3618, 2091, 1308, 2452, 3996}
 
 namespace {
 
-using MagicIndexFunction = unsigned (*)(Square, Bitboard);
-
 // The attack set of a slider from s, each direction ending on the first square in `occupied`. The
 // distance test stops a direction at the board edge instead of wrapping to the next rank.
 Bitboard sliding_attacks(Square s, const int deltas[4], Bitboard occupied) {
@@ -59,8 +60,18 @@ Bitboard sliding_attacks(Square s, const int deltas[4], Bitboard occupied) {
   return attacks;
 }
 
-// The index function is a template argument so that the inner loop inlines it.
-template <MagicIndexFunction index_of>
+// The index that rook_magic_index and bishop_magic_index compute, from operands held in registers: the
+// search stores into the block between two indices, and with the global arrays as operands the
+// compiler would reload the mask, the multiplier and the shift after every store. As a size_t the
+// index addresses the block without a conversion.
+size_t magic_index(Bitboard occupancy, Bitboard mask, uint64_t magic, unsigned shift) {
+#if VANTOREL_64BIT
+  return ((occupancy & mask) * magic) >> shift;
+#else
+  return magic_index_32(occupancy, mask, magic, shift);
+#endif
+}
+
 void find_magics(Bitboard attack_table[], Bitboard* attack_index[], uint64_t magics[], Bitboard masks[],
                  unsigned shifts[], const int deltas[4]) {
   Bitboard occupancy[4096];
@@ -76,12 +87,13 @@ void find_magics(Bitboard attack_table[], Bitboard* attack_index[], uint64_t mag
     const Bitboard edges =
         ((FileMask[0] | FileMask[7]) & ~FileMask[file_of(s)]) | ((RankMask[0] | RankMask[7]) & ~RankMask[rank_of(s)]);
     const Bitboard mask = sliding_attacks(s, deltas, 0) & ~edges;
-    masks[s] = mask;
 #if VANTOREL_64BIT
-    shifts[s] = 64 - popcount(mask);
+    const unsigned shift = 64 - popcount(mask);
 #else
-    shifts[s] = 32 - popcount(mask);
+    const unsigned shift = 32 - popcount(mask);
 #endif
+    masks[s] = mask;
+    shifts[s] = shift;
 
     // Every subset of the mask (carry-rippler), with the attack set it produces.
     int size = 0;
@@ -108,22 +120,29 @@ void find_magics(Bitboard attack_table[], Bitboard* attack_index[], uint64_t mag
         const uint64_t x3 = rng.next();
         candidate = std::rotr(std::rotr(x1, first_rotation) & x2, second_rotation) & x3;
       } while (ByteBitCount[(candidate * mask) >> 56] < 6);
-      // The index function reads the multiplier from the table, so store it first.
-      magics[s] = candidate;
 
       ++attempt;
-      bool collided = false;
+      int collision = -1;  // where the subset that rejects the candidate stands
       for (int i = 0; i < size; ++i) {
-        const unsigned index = index_of(s, occupancy[i]);
+        const size_t index = magic_index(occupancy[i], mask, candidate, shift);
         if (written_by[index] != attempt) {
           written_by[index] = attempt;
           block[index] = reference[i];
         } else if (block[index] != reference[i]) {
-          collided = true;
+          collision = i;
           break;
         }
       }
-      if (!collided) break;
+      if (collision < 0) {
+        magics[s] = candidate;
+        break;
+      }
+      // Whether a candidate is rejected does not depend on the order in which the subsets are placed,
+      // only how soon it shows. A subset that rejected one candidate often rejects the next ones too:
+      // moved halfway to the front, it meets them early, and the search places about a quarter as
+      // many subsets as in enumeration order.
+      std::swap(occupancy[collision], occupancy[collision / 2]);
+      std::swap(reference[collision], reference[collision / 2]);
     }
     // Leave the unused slots of the block empty, as a cleared block would.
     for (int i = 0; i < size; ++i)
@@ -133,7 +152,7 @@ void find_magics(Bitboard attack_table[], Bitboard* attack_index[], uint64_t mag
 
 }  // namespace
 
-void build_bitboard_tables() {
+void build_square_tables() {
   for (int i = 0; i < 8; ++i)
     for (int v = 1 << i; v < (2 << i); ++v) HighBitTable[v] = i;
   HighBitTable[0] = 0;
@@ -203,13 +222,19 @@ void build_bitboard_tables() {
           if (t >= 0 && t <= 63 && ChebyshevDistance[s][t] <= 2)
             StepTargets[make_piece(c, list.type)][s] |= SquareBits[t];
         }
+}
 
+void find_rook_magics() {
   static const int RookDeltas[4] = {8, 1, -8, -1};
-  static const int BishopDeltas[4] = {9, -7, -9, 7};
-  find_magics<rook_magic_index>(RookAttackTable, RookAttackIndex, RookMagics, RookMasks, RookShifts, RookDeltas);
-  find_magics<bishop_magic_index>(BishopAttackTable, BishopAttackIndex, BishopMagics, BishopMasks, BishopShifts,
-                                  BishopDeltas);
+  find_magics(RookAttackTable, RookAttackIndex, RookMagics, RookMasks, RookShifts, RookDeltas);
+}
 
+void find_bishop_magics() {
+  static const int BishopDeltas[4] = {9, -7, -9, 7};
+  find_magics(BishopAttackTable, BishopAttackIndex, BishopMagics, BishopMasks, BishopShifts, BishopDeltas);
+}
+
+void build_line_tables() {
   for (Square s = 0; s < 64; ++s) {
     for (PieceType pt = 0; pt < 6; ++pt) EmptyBoardAttacks[pt][s] = 0;
     EmptyBoardAttacks[Bishop][s] = BishopAttackIndex[s][0];
@@ -224,4 +249,11 @@ void build_bitboard_tables() {
       const int step = (s2 - s1) / ChebyshevDistance[s1][s2];
       for (Square t = s1 + step; t != s2; t += step) BetweenSquares[s1][s2] |= SquareBits[t];
     }
+}
+
+void build_bitboard_tables() {
+  build_square_tables();
+  find_rook_magics();
+  find_bishop_magics();
+  build_line_tables();
 }

@@ -47,6 +47,13 @@ extern const int MagicSeedsByRank[8];
 
 // Fills every table above; once at start-up, before any other thread exists.
 void build_bitboard_tables();
+// The same in its four steps, for a start-up that runs the long magic searches beside other work: the
+// square tables first (geometry, distances, step targets), then the rook and the bishop searches, which
+// share nothing and may run at the same time on two threads, then the line tables, which read both.
+void build_square_tables();
+void find_rook_magics();
+void find_bishop_magics();
+void build_line_tables();
 
 inline int distance(Square a, Square b) { return ChebyshevDistance[a][b]; }
 

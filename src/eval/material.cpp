@@ -1,6 +1,8 @@
 #include "eval/material.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -48,10 +50,13 @@ int imbalance_side_value(const int own_counts[8], const int their_counts[8]) {
   return value;
 }
 
-// Every slot starts with a key whose low bits name another slot, so no key can match it before it is
-// filled; the bare-kings key 0 is then computed like any other.
-MaterialCache::MaterialCache() : table(std::make_unique<MaterialRecord[]>(Size)) {
-  for (std::size_t i = 0; i < Size; ++i) table[i].key = HashKey(i) ^ 1;
+// Zero-filled. An entry is only asked for keys whose low bits are its index, so the zero key of an
+// unused entry can match none, except in entry 0, which holds key 1 instead; the bare-kings key 0 is
+// then computed like any other.
+MaterialCache::MaterialCache()
+    : table(static_cast<MaterialRecord*>(std::calloc(Size, sizeof(MaterialRecord))), std::free) {
+  if (!table) throw std::bad_alloc();
+  table[0].key = 1;
 }
 
 MaterialRecord* MaterialCache::lookup(const Position& pos) {

@@ -41,7 +41,9 @@ struct MaterialCache {
   MaterialRecord* lookup(const Position& pos);
   const MaterialRecord* entry_for(HashKey material_key) const { return &table[material_key & (Size - 1)]; }
 
-  std::unique_ptr<MaterialRecord[]> table;
+  // From calloc, whose large blocks are zeroed pages that nothing touches until the evaluation uses
+  // them: a thread's cache costs neither start-up time nor memory that the thread does not use.
+  std::unique_ptr<MaterialRecord[], void (*)(void*)> table;
   EndgameRegistry registry;
 };
 

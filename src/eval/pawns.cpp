@@ -1,6 +1,8 @@
 #include "eval/pawns.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 
 #include "eval/evaluate.h"
 
@@ -150,10 +152,13 @@ template int king_cover_value<Black>(const Position&, Square);
 template PhaseScore PawnRecord::refresh_king_safety<White>(const Position&, Square);
 template PhaseScore PawnRecord::refresh_king_safety<Black>(const Position&, Square);
 
-// Every slot starts with a key whose low bits name another slot, so no key can match it before it is
-// filled; the pawnless key 0 is then computed like any other.
-PawnCache::PawnCache() : table(std::make_unique<PawnRecord[]>(Size)) {
-  for (std::size_t i = 0; i < Size; ++i) table[i].key = HashKey(i) ^ 1;
+// Zero-filled. An entry is only asked for keys whose low bits are its index, so the zero key of an
+// unused entry can match none, except in entry 0, which holds key 1 instead; the pawnless key 0 is
+// then computed like any other.
+PawnCache::PawnCache()
+    : table(static_cast<PawnRecord*>(std::calloc(Size, sizeof(PawnRecord))), std::free) {
+  if (!table) throw std::bad_alloc();
+  table[0].key = 1;
 }
 
 PawnRecord& PawnCache::lookup(const Position& pos) {

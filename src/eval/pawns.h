@@ -45,5 +45,7 @@ struct PawnCache {
   PawnRecord& lookup(const Position& pos);
   const PawnRecord* entry_for(HashKey pawn_key) const { return &table[pawn_key & (Size - 1)]; }
 
-  std::unique_ptr<PawnRecord[]> table;
+  // From calloc, whose large blocks are zeroed pages that nothing touches until the evaluation uses
+  // them: a thread's cache costs neither start-up time nor memory that the thread does not use.
+  std::unique_ptr<PawnRecord[], void (*)(void*)> table;
 };

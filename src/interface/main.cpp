@@ -8,6 +8,7 @@
 #include "eval/kpk.h"
 #include "interface/options.h"
 #include "interface/uci.h"
+#include "search/platform.h"
 #include "search/search_stack.h"
 #include "search/threads.h"
 #include "search/tt.h"
@@ -17,11 +18,22 @@ int main(int argc, char* argv[]) {
   std::cout << identification_text(false) << std::endl;
 
   register_options();
-  build_bitboard_tables();
-  init_position_tables();
-  build_kpk_bitbase();
-  init_search_tables();
-  load_eval_weights();
+  build_square_tables();
+  {
+    // The rook magic search is the longest job of start-up: it runs on a thread of its own (or here,
+    // when the system gives no thread) while this one builds the other tables, none of which reads
+    // the rook tables. The search threads come after the join, so that the address space that
+    // start-up takes does not depend on when the rook thread ends.
+    NativeThread rook_search;
+    if (!rook_search.start([](void*) { find_rook_magics(); }, nullptr)) find_rook_magics();
+    find_bishop_magics();
+    init_position_tables();
+    build_kpk_bitbase();
+    init_search_tables();
+    load_eval_weights();
+    rook_search.join();
+  }
+  build_line_tables();
 
   SearchPool.start();
 

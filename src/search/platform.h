@@ -1,7 +1,9 @@
-// The thin operating-system layer: locks, auto-reset wake-up events, threads, the clock, the processor count.
+// The thin operating-system layer: locks, auto-reset wake-up events, threads, the clock, the processor count,
+// and the memory of the transposition table.
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -80,3 +82,8 @@ int64_t now_ms();
 int64_t monotonic_ms();
 // Processors online, never below 1 (the system may fail to tell).
 int processor_count();
+
+// A zero-filled block of `bytes`, aligned to 64 bytes or more, for the transposition table; null when
+// the system cannot provide it. Only release_large_block, with the same size, gives it back.
+void* allocate_large_block(size_t bytes);
+void release_large_block(void* block, size_t bytes);

@@ -88,9 +88,13 @@ SearchThread::SearchThread(StartRoutine routine) : index(SearchPool.threads.size
 }
 
 SearchThread::~SearchThread() {
+  request_exit();
+  native.join();
+}
+
+void SearchThread::request_exit() {
   exiting = true;
   wake_up();
-  native.join();
 }
 
 void SearchThread::wake_up() {
@@ -234,6 +238,10 @@ void WorkerPool::start() {
 }
 
 void WorkerPool::stop_all() {
+  // Every thread is told first, so that they all end at once instead of one after another; the
+  // destructors then join them in array order.
+  for (auto& t : threads) t->request_exit();
+  if (timer) timer->request_exit();
   for (auto& t : threads) t.reset();
   threads.clear();
   timer.reset();

@@ -94,6 +94,8 @@ struct SearchThread {
 
   // Signals the wake-up event under the thread's lock.
   void wake_up();
+  // Sets the exit flag and wakes the thread; the destructor waits for its end.
+  void request_exit();
   // Idle and either free of split nodes or a slave at this thread's newest one.
   bool is_available_to(const SearchThread& master) const;
   // The cutoff flag is set on the active split node or on one of its parents.

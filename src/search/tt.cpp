@@ -3,21 +3,19 @@
 #include <bit>
 #include <cstring>
 #include <iostream>
-#include <new>
 #include <string>
 
 #include "board/bitboard.h"
 #include "board/position.h"
 #include "interface/console.h"
 #include "interface/options.h"
+#include "search/platform.h"
 #include "search/relaxed.h"
 #include "search/threads.h"
 
 HashTable TranspositionTable;
 
 namespace {
-
-constexpr std::align_val_t ClusterAlignment{64};
 
 // The option text behind the table in force; empty while that is still the registration default.
 std::string HashTextInForce;
@@ -92,7 +90,7 @@ uint64_t cluster_count_for(int megabytes) {
 }
 
 HashTable::~HashTable() {
-  if (clusters) ::operator delete(clusters, ClusterAlignment);
+  release_large_block(clusters, static_cast<size_t>(cluster_count) * sizeof(HashCluster));
 }
 
 bool HashTable::resize(int megabytes) {
@@ -100,10 +98,10 @@ bool HashTable::resize(int megabytes) {
   if (count == cluster_count && clusters) return true;
   if (count > SIZE_MAX / sizeof(HashCluster)) return false;  // not representable on this platform
   const size_t bytes = static_cast<size_t>(count) * sizeof(HashCluster);
-  void* memory = ::operator new(bytes, ClusterAlignment, std::nothrow);
+  // Zero-filled as it comes: the new table needs no clearing.
+  void* memory = allocate_large_block(bytes);
   if (!memory) return false;
-  std::memset(memory, 0, bytes);
-  if (clusters) ::operator delete(clusters, ClusterAlignment);
+  release_large_block(clusters, static_cast<size_t>(cluster_count) * sizeof(HashCluster));
   clusters = static_cast<HashCluster*>(memory);
   cluster_count = count;
   return true;
