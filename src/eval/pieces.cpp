@@ -1,4 +1,6 @@
 // Piece activity (mobility, pins, outposts, files, ranks) and threats.
+#include <algorithm>
+
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
 #include "eval/terms.h"
@@ -234,7 +236,8 @@ PhaseScore score_threats(const Position& pos, const EvalContext& ctx) {
 
   // Undefended minors are scored whether or not Us attacks them.
   const Bitboard loose = pos.pieces(Them, Knight, Bishop) & ~ctx.attacked_by[Them][0];
-  PhaseScore bonus = !loose ? 0 : more_than_one(loose) ? 2 * LooseMinorPenalty : LooseMinorPenalty;
+  // One penalty for one loose minor, two for more; counted rather than tested, which branches less.
+  PhaseScore bonus = LooseMinorPenalty * std::min(popcount(loose), 2);
 
   const Bitboard weak = pos.pieces(Them) & ctx.attacked_by[Us][0] & ~ctx.attacked_by[Them][Pawn];
   if (!weak) return bonus;
