@@ -116,6 +116,12 @@ template <Color Us, PieceType Pt>
   const Square their_king = pos.king_square(Them);
   const Bitboard their_pawns = pos.pieces(Them, Pawn);
   const Bitboard ours = pos.pieces(Us, Pt);
+  // A missing type is common (queens, and most types in endgames); it then skips the per-type tests.
+  if (!ours) {
+    ctx.attacked_by[Us][Pt] = 0;
+    return 0;
+  }
+
   // Bishops see through their own queens, rooks through their own rooks and queens, so that batteries
   // count as one line of attack.
   const Bitboard xray_occupied = Pt == Bishop ? occupied ^ pos.pieces(Us, Queen)
