@@ -190,7 +190,9 @@ template <Color Us, PieceType Pt>
 
   // The terms that need no attack set are taken for the whole type at once: a penalty per piece that an
   // enemy pawn attacks, and pins only by the pieces on a line through the enemy king.
-  sum -= PawnAttackedPenalty[Pt] * popcount(ours & ctx.attacked_by[Them][Pawn]);
+  // Most types have no piece on a square that an enemy pawn attacks.
+  if (const Bitboard pawn_hits = ours & ctx.attacked_by[Them][Pawn])
+    sum -= PawnAttackedPenalty[Pt] * popcount(pawn_hits);
 
   if constexpr (Pt != Knight) {
     for (Bitboard b = ours & EmptyBoardAttacks[Pt][their_king]; b;) {
