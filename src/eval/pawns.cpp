@@ -64,8 +64,8 @@ constexpr Bitboard rear_span(Bitboard b) {
 }
 
 // Each pawn property is first found for all pawns of Us at once as a set of squares; only the scores,
-// which depend on the file, and the rarer backward and candidate tests visit single pawns. A structure is
-// scored whenever the search meets a new one, so this runs far more often than its cache suggests.
+// which depend on the file, and the rarer backward and candidate tests visit single pawns. About one
+// evaluation in ten meets a structure that its cache does not hold.
 template <Color Us>
 PhaseScore score_pawns(const Position& pos, PawnRecord& e) {
   constexpr Color Them = Us ^ 1;

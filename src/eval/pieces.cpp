@@ -161,7 +161,8 @@ template <Color Us, PieceType Pt>
         int v = OutpostValue[Pt - Knight][relative_square(Us, s)];
         if (v && (ctx.attacked_by[Us][Pawn] & here)) {
           const Bitboard same_colour = (DarkSquares & here) ? DarkSquares : ~DarkSquares;
-          const bool no_minor_to_challenge = !pos.pieces(Them, Knight) && !(pos.pieces(Them, Bishop) & same_colour);
+          const bool no_minor_to_challenge =
+              !pos.pieces(Them, Knight) && !(pos.pieces(Them, Bishop) & same_colour);
           v = no_minor_to_challenge ? v / 2 + 2 * v : v + v / 2;
         }
         sum += S(v, v);
@@ -189,8 +190,7 @@ template <Color Us, PieceType Pt>
   }
 
   // The terms that need no attack set are taken for the whole type at once: a penalty per piece that an
-  // enemy pawn attacks, and pins only by the pieces on a line through the enemy king.
-  // Most types have no piece on a square that an enemy pawn attacks.
+  // enemy pawn attacks (most often none is), and pins only by the pieces on a line through the enemy king.
   if (const Bitboard pawn_hits = ours & ctx.attacked_by[Them][Pawn])
     sum -= PawnAttackedPenalty[Pt] * popcount(pawn_hits);
 
