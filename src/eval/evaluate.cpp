@@ -109,7 +109,7 @@ Value evaluate_generic(const Position& pos, int& margin, Color root_side, EvalTr
   add_terms(S(mi.imbalance, mi.imbalance), 0);
   add_terms(pi.value, 0);
 
-  EvalContext ctx{mi, pi, {}, {}, {}, {}, {}, root_side};
+  EvalContext ctx(mi, pi, root_side);
   init_eval_context<White>(pos, ctx);
   init_eval_context<Black>(pos, ctx);
 

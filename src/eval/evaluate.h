@@ -35,8 +35,13 @@ extern std::atomic<PhaseScore> KingDangerScore[2][128];
 // The side to move at the root of the current search; the search driver writes it at search start.
 extern std::atomic<Color> RootSide;
 
-// The working record of one evaluation, on the evaluating thread's stack.
+// The working record of one evaluation, on the evaluating thread's stack. The arrays are left
+// uninitialised: the context set-up and score_pieces write every entry before any term reads it, and
+// zeroing them would cost every evaluation a dozen stores.
 struct EvalContext {
+  EvalContext(const MaterialRecord& material_record, PawnRecord& pawn_record, Color root)
+      : material(material_record), pawns(pawn_record), root_side(root) {}
+
   const MaterialRecord& material;
   PawnRecord& pawns;  // the king-safety part of the record is filled lazily
   Bitboard attacked_by[2][8];     // [colour][piece type]; type 0 = every piece of the colour

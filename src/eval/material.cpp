@@ -59,11 +59,8 @@ MaterialCache::MaterialCache()
   table[0].key = 1;
 }
 
-MaterialRecord* MaterialCache::lookup(const Position& pos) {
+MaterialRecord* MaterialCache::fill(const Position& pos, MaterialRecord* e) {
   const HashKey key = pos.material_key();
-  MaterialRecord* e = &table[key & (Size - 1)];
-  if (e->key == key) return e;
-
   *e = MaterialRecord{};
   e->key = key;
   e->factor[White] = e->factor[Black] = ScaleNormal;

@@ -37,8 +37,14 @@ struct MaterialCache {
   MaterialCache& operator=(const MaterialCache&) = delete;
 
   // The record of the position's material, computed when its entry holds another configuration. The
-  // pointer stays valid until a later lookup overwrites the entry.
-  MaterialRecord* lookup(const Position& pos);
+  // pointer stays valid until a later lookup overwrites the entry. The test for a hit, which almost every
+  // evaluation takes, is inline.
+  MaterialRecord* lookup(const Position& pos) {
+    MaterialRecord* e = &table[pos.material_key() & (Size - 1)];
+    return e->key == pos.material_key() ? e : fill(pos, e);
+  }
+  // Computes the record of the position's material into its entry e.
+  MaterialRecord* fill(const Position& pos, MaterialRecord* e);
   const MaterialRecord* entry_for(HashKey material_key) const { return &table[material_key & (Size - 1)]; }
 
   // From calloc, whose large blocks are zeroed pages that nothing touches until the evaluation uses

@@ -31,14 +31,11 @@ constexpr int moves_to_queen(Color c, Square s) {
 // Both halves must keep within the 16 bits that the packed score gives them.
 constexpr bool fits_half(int v) { return v >= -32768 && v <= 32767; }
 
-}  // namespace
-
+// The weighted sum over Us's passed pawns, a set that is not empty. Kept out of line: most positions have
+// no passed pawn, and their evaluations then skip this routine's register saves as well.
 template <Color Us>
-PhaseScore score_passed_pawns(const Position& pos, const EvalContext& ctx) {
+[[gnu::noinline]] PhaseScore score_passers(const Position& pos, const EvalContext& ctx, Bitboard passed) {
   constexpr Color Them = Us ^ 1;
-  Bitboard passed = ctx.pawns.passed_pawns[Us];
-  if (!passed) return 0;
-
   const Square our_king = pos.king_square(Us);
   const Square their_king = pos.king_square(Them);
   // The halves are summed apart, so that many advanced passers cannot carry from one half into the other.
@@ -95,6 +92,14 @@ PhaseScore score_passed_pawns(const Position& pos, const EvalContext& ctx) {
   const int eg_weighted = eg_sum * eg(weight) / 256;
   assert(fits_half(mg_sum) && fits_half(eg_sum) && fits_half(mg_weighted) && fits_half(eg_weighted));
   return S(mg_weighted, eg_weighted);
+}
+
+}  // namespace
+
+template <Color Us>
+PhaseScore score_passed_pawns(const Position& pos, const EvalContext& ctx) {
+  const Bitboard passed = ctx.pawns.passed_pawns[Us];
+  return passed ? score_passers<Us>(pos, ctx, passed) : 0;
 }
 
 PhaseScore unstoppable_pawns_bonus(const Position& pos, const EvalContext& ctx) {

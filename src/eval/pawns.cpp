@@ -44,55 +44,89 @@ constexpr Bitboard shift_backward(Bitboard b) {
   return Us == White ? b >> 8 : b << 8;
 }
 
+constexpr Bitboard FileABits = 0x0101010101010101ULL;
+constexpr Bitboard FileHBits = FileABits << 7;
+
+// The squares beside those of b on the two neighbouring files.
+constexpr Bitboard beside(Bitboard b) { return ((b & ~FileHBits) << 1) | ((b & ~FileABits) >> 1); }
+
+// The squares behind those of b on their files (toward Us's first rank), the squares themselves excluded.
+template <Color Us>
+constexpr Bitboard rear_span(Bitboard b) {
+  b = shift_backward<Us>(b);
+  if constexpr (Us == White) {
+    b |= b >> 8;
+    b |= b >> 16;
+    return b | b >> 32;
+  } else {
+    b |= b << 8;
+    b |= b << 16;
+    return b | b << 32;
+  }
+}
+
+// Each pawn property is first found for all pawns of Us at once as a set of squares; only the scores,
+// which depend on the file, and the rarer backward and candidate tests visit single pawns. About one
+// evaluation in ten meets a structure that its cache does not hold.
 template <Color Us>
 PhaseScore score_pawns(const Position& pos, PawnRecord& e) {
   constexpr Color Them = Us ^ 1;
   const Bitboard ours = pos.pieces(Us, Pawn);
   const Bitboard theirs = pos.pieces(Them, Pawn);
   const Bitboard all_pawns = ours | theirs;
+
+  // Every square of a file that holds an own pawn.
+  const Bitboard own_files = (rear_span<White>(ours) | ours | rear_span<Black>(ours));
+  e.half_open_files[Us] = static_cast<int>(~own_files & 0xFF);
+
+  // No own pawn on a neighbouring file.
+  const Bitboard isolated = ours & ~beside(own_files);
+  // An own pawn beside it, or on a neighbouring file one rank behind (one that defends it).
+  const Bitboard connected = ours & (beside(ours) | e.pawn_attacks[Us]);
+  // An own or an enemy pawn in front of it on its file.
+  const Bitboard doubled = ours & rear_span<Us>(ours);
+  const Bitboard opposed = ours & rear_span<Us>(theirs);
+  // No enemy pawn in front of it on its own or a neighbouring file.
+  const Bitboard enemy_rear = rear_span<Us>(theirs);
+  const Bitboard passed = ours & ~(enemy_rear | beside(enemy_rear));
+  e.passed_pawns[Us] = passed & ~doubled;
+
   PhaseScore sum = 0;
+  const auto opposed_row = [&](Square s) { return static_cast<int>((opposed >> s) & 1); };
+  for (Bitboard b = isolated; b;) {
+    const Square s = pop_lsb(b);
+    sum -= IsolatedCost[opposed_row(s)][file_of(s)];
+  }
+  for (Bitboard b = doubled; b;) {
+    const Square s = pop_lsb(b);
+    sum -= DoubledCost[opposed_row(s)][file_of(s)];
+  }
+  for (Bitboard b = connected; b;) sum += ConnectedBonus[file_of(pop_lsb(b))];
 
-  for (int i = 0; i < pos.piece_count[Us][Pawn]; ++i) {
-    const Square s = pos.piece_list[Us][Pawn][i];
-    const File f = file_of(s);
-    const Rank r = relative_rank(Us, s);
-    const Bitboard rank_bits = RankMask[rank_of(s)];
-
-    e.half_open_files[Us] &= ~(1 << f);
-
-    const Bitboard neighbours = ours & AdjacentFilesMask[f];
-    const bool isolated = !neighbours;
-    const bool connected = neighbours & (rank_bits | shift_backward<Us>(rank_bits));
-    const bool doubled = ours & AheadOnFileMask[Us][s];
-    const bool opposed = theirs & AheadOnFileMask[Us][s];
-    const bool passed = !(theirs & PassedPawnSpan[Us][s]);
+  // Backward and candidate pawns are neither passed nor isolated.
+  for (Bitboard b = ours & ~(passed | isolated); b;) {
+    const Square s = pop_lsb(b);
+    const Bitboard here = SquareBits[s];
     const Bitboard captures = StepTargets[make_piece(Us, Pawn)][s];
 
     bool backward = false;
-    if (!(passed | isolated | connected) && !(ours & PawnAttackSpan[Them][s]) && !(theirs & captures)) {
+    if (!(connected & here) && !(ours & PawnAttackSpan[Them][s]) && !(theirs & captures)) {
       // Walk the two attacked squares forward to the first pawn; an own neighbour always stands ahead,
       // and the emptiness test only guards a pawn on its last rank (which is passed anyway).
-      Bitboard b = captures;
-      while (b && !(b & all_pawns)) b = shift_forward<Us>(b);
-      backward = (b | shift_forward<Us>(b)) & theirs;
+      Bitboard a = captures;
+      while (a && !(a & all_pawns)) a = shift_forward<Us>(a);
+      backward = (a | shift_forward<Us>(a)) & theirs;
     }
 
-    bool candidate = false;
-    if (!(opposed | passed | backward | isolated)) {
+    if (backward) {
+      sum -= BackwardCost[opposed_row(s)][file_of(s)];
+    } else if (!(opposed & here)) {
       // Not passed, so an enemy pawn stands ahead and the square in front is on the board.
       const Square front = Us == White ? s + 8 : s - 8;
       const Bitboard supporters = ours & PawnAttackSpan[Them][front];
-      candidate = supporters && popcount(supporters) >= popcount(theirs & PawnAttackSpan[Us][s]);
+      if (supporters && popcount(supporters) >= popcount(theirs & PawnAttackSpan[Us][s]))
+        sum += CandidatePasserBonus[relative_rank(Us, s)];
     }
-
-    if (passed && !doubled) e.passed_pawns[Us] |= SquareBits[s];
-
-    const int o = opposed ? 1 : 0;
-    if (isolated) sum -= IsolatedCost[o][f];
-    if (doubled) sum -= DoubledCost[o][f];
-    if (backward) sum -= BackwardCost[o][f];
-    if (connected) sum += ConnectedBonus[f];
-    if (candidate) sum += CandidatePasserBonus[r];
   }
   return sum;
 }
@@ -161,15 +195,9 @@ PawnCache::PawnCache()
   table[0].key = 1;
 }
 
-PawnRecord& PawnCache::lookup(const Position& pos) {
-  const HashKey key = pos.pawn_key();
-  PawnRecord& e = table[key & (Size - 1)];
-  if (e.key == key) return e;
-
-  e.key = key;
-  e.passed_pawns[White] = e.passed_pawns[Black] = 0;
+PawnRecord& PawnCache::fill(const Position& pos, PawnRecord& e) {
+  e.key = pos.pawn_key();
   e.king_square[White] = e.king_square[Black] = NoSquare;
-  e.half_open_files[White] = e.half_open_files[Black] = 0xFF;
 
   const Bitboard white = pos.pieces(White, Pawn);
   const Bitboard black = pos.pieces(Black, Pawn);

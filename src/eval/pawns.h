@@ -41,8 +41,14 @@ struct PawnCache {
   PawnCache(const PawnCache&) = delete;
   PawnCache& operator=(const PawnCache&) = delete;
 
-  // The record of the position's pawn structure, computed when its entry holds another structure.
-  PawnRecord& lookup(const Position& pos);
+  // The record of the position's pawn structure, computed when its entry holds another structure. The
+  // test for a hit, which almost every evaluation takes, is inline.
+  PawnRecord& lookup(const Position& pos) {
+    PawnRecord& e = table[pos.pawn_key() & (Size - 1)];
+    return e.key == pos.pawn_key() ? e : fill(pos, e);
+  }
+  // Computes the record of the position's pawn structure into its entry e.
+  PawnRecord& fill(const Position& pos, PawnRecord& e);
   const PawnRecord* entry_for(HashKey pawn_key) const { return &table[pawn_key & (Size - 1)]; }
 
   // From calloc, whose large blocks are zeroed pages that nothing touches until the evaluation uses

@@ -1,4 +1,6 @@
 // Piece activity (mobility, pins, outposts, files, ranks) and threats.
+#include <algorithm>
+
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
 #include "eval/terms.h"
@@ -92,58 +94,71 @@ bool rook_is_trapped(const Position& pos, const EvalContext& ctx, Square s, int 
   return (ctx.pawns.half_open_files[Us] & beyond) == 0;
 }
 
-}  // namespace
+// What score_pieces gathers over all piece types of one colour. Kept in locals rather than in the
+// EvalContext or the caller's out-parameter: a store through those may alias the position's counts and
+// lists, which would make the compiler reload them after every piece.
+struct PieceTally {
+  PhaseScore mobility = 0;
+  int king_attackers_count = 0;
+  int king_attackers_weight = 0;
+  int king_adjacent_attacks = 0;
+};
 
-template <Color Us, bool Trace>
-PhaseScore score_pieces(const Position& pos, EvalContext& ctx, PhaseScore& mobility) {
+// One piece type of Us, with the type known at compile time so that each type runs only its own tests.
+// Returns the type's sum; sets attacked_by[Us][Pt]. Always inlined: both forms of score_pieces call it,
+// and out of line its calls and its by-reference tally cost more than the work of a typical piece type.
+template <Color Us, PieceType Pt>
+[[gnu::always_inline]] inline PhaseScore score_piece_type(const Position& pos, EvalContext& ctx, PieceTally& tally) {
   constexpr Color Them = Us ^ 1;
   const Bitboard occupied = pos.pieces();
   const Bitboard area = ~(pos.pieces(Us) | ctx.attacked_by[Them][Pawn]);
+  const Bitboard ring = ctx.king_ring[Them];
   const Square their_king = pos.king_square(Them);
   const Bitboard their_pawns = pos.pieces(Them, Pawn);
-  const int rights = pos.st->castling_rights & castling_rights_of(Us);
-  PhaseScore sums[8] = {};
-  mobility = 0;
+  const Bitboard ours = pos.pieces(Us, Pt);
+  // A missing type is common (queens, and most types in endgames); it then skips the per-type tests.
+  if (!ours) {
+    ctx.attacked_by[Us][Pt] = 0;
+    return 0;
+  }
 
-  for (PieceType pt = Knight; pt <= Queen; ++pt) {
-    Bitboard type_attacks = 0;
-    PhaseScore sum = 0;
-    for (int i = 0; i < pos.piece_count[Us][pt]; ++i) {
-      const Square s = pos.piece_list[Us][pt][i];
-      const Bitboard here = SquareBits[s];
+  // Bishops see through their own queens, rooks through their own rooks and queens, so that batteries
+  // count as one line of attack.
+  const Bitboard xray_occupied = Pt == Bishop ? occupied ^ pos.pieces(Us, Queen)
+                                 : Pt == Rook ? occupied ^ pos.pieces(Us, Rook, Queen)
+                                              : occupied;
+  Bitboard type_attacks = 0;
+  PhaseScore sum = 0;
 
-      // Bishops see through their own queens, rooks through their own rooks and queens, so that
-      // batteries count as one line of attack.
-      Bitboard a;
-      if (pt == Knight)
-        a = StepTargets[make_piece(Us, Knight)][s];
-      else if (pt == Bishop)
-        a = bishop_attacks(s, occupied ^ pos.pieces(Us, Queen));
-      else if (pt == Rook)
-        a = rook_attacks(s, occupied ^ pos.pieces(Us, Rook, Queen));
-      else
-        a = queen_attacks(s, occupied);
-      type_attacks |= a;
+  // Every piece's sum is a plain addition, so the pieces may come in any order: square order from the
+  // bitboard saves reading the piece list.
+  for (Bitboard b = ours; b;) {
+    const Square s = pop_lsb(b);
+    const Bitboard here = SquareBits[s];
 
-      if (a & ctx.king_ring[Them]) {
-        ctx.king_attackers_count[Us] += 1;
-        ctx.king_attackers_weight[Us] += KingRingAttackWeight[pt];
-        ctx.king_adjacent_attacks[Us] += popcount(a & ctx.attacked_by[Them][King]);
-      }
+    Bitboard a;
+    if constexpr (Pt == Knight)
+      a = StepTargets[make_piece(Us, Knight)][s];
+    else if constexpr (Pt == Bishop)
+      a = bishop_attacks(s, xray_occupied);
+    else if constexpr (Pt == Rook)
+      a = rook_attacks(s, xray_occupied);
+    else
+      a = queen_attacks(s, occupied);
+    type_attacks |= a;
 
-      const int mobility_count = popcount(a & area);
-      mobility += MobilityScore[pt - Knight][mobility_count];
+    if (a & ring) {
+      tally.king_attackers_count += 1;
+      tally.king_attackers_weight += KingRingAttackWeight[Pt];
+      tally.king_adjacent_attacks += popcount(a & ctx.attacked_by[Them][King]);
+    }
 
-      if (pt != Knight && (EmptyBoardAttacks[pt][their_king] & here)) {
-        const Bitboard between = BetweenSquares[s][their_king] & occupied;
-        if (between && !more_than_one(between) && (between & pos.pieces(Them)))
-          sum += AttackerVictimBonus[pt][type_of(pos.piece_on(lsb(between)))];
-      }
+    const int mobility_count = popcount(a & area);
+    tally.mobility += MobilityScore[Pt - Knight][mobility_count];
 
-      if (ctx.attacked_by[Them][Pawn] & here) sum -= PawnAttackedPenalty[pt];
-
-      if ((pt == Knight || pt == Bishop) && !(their_pawns & PawnAttackSpan[Us][s])) {
-        int v = OutpostValue[pt - Knight][relative_square(Us, s)];
+    if constexpr (Pt == Knight || Pt == Bishop) {
+      if (!(their_pawns & PawnAttackSpan[Us][s])) {
+        int v = OutpostValue[Pt - Knight][relative_square(Us, s)];
         if (v && (ctx.attacked_by[Us][Pawn] & here)) {
           const Bitboard same_colour = (DarkSquares & here) ? DarkSquares : ~DarkSquares;
           const bool no_minor_to_challenge =
@@ -152,37 +167,75 @@ PhaseScore score_pieces(const Position& pos, EvalContext& ctx, PhaseScore& mobil
         }
         sum += S(v, v);
       }
-
-      if ((pt == Rook || pt == Queen) && relative_rank(Us, s) >= 4) {
-        if (relative_rank(Us, s) == 6 && relative_rank(Us, their_king) == 7)
-          sum += pt == Rook ? RookSeventhBonus : QueenSeventhBonus;
-        sum += (pt == Rook ? RookPawnRankBonus : QueenPawnRankBonus) * popcount(their_pawns & RankMask[rank_of(s)]);
-      }
-
-      if (pt == Rook) {
-        const int file_bit = 1 << file_of(s);
-        if (ctx.pawns.half_open_files[Us] & file_bit)
-          sum += (ctx.pawns.half_open_files[Them] & file_bit) ? RookOnOpenFile : RookOnSemiOpenFile;
-        else if (rook_is_trapped<Us>(pos, ctx, s, mobility_count)) {
-          int penalty = 180 - 16 * mobility_count;
-          if (rights) penalty /= 2;
-          sum -= S(penalty, 0);
-        }
-      }
-
-      if (pt == Bishop && pos.chess960) sum += cornered_bishop<Us>(pos, s);
     }
-    ctx.attacked_by[Us][pt] = type_attacks;
-    sums[pt] = sum;
+
+    if constexpr (Pt == Rook || Pt == Queen) {
+      if (relative_rank(Us, s) >= 4) {
+        if (relative_rank(Us, s) == 6 && relative_rank(Us, their_king) == 7)
+          sum += Pt == Rook ? RookSeventhBonus : QueenSeventhBonus;
+        sum += (Pt == Rook ? RookPawnRankBonus : QueenPawnRankBonus) * popcount(their_pawns & RankMask[rank_of(s)]);
+      }
+    }
+
+    if constexpr (Pt == Rook) {
+      const int file_bit = 1 << file_of(s);
+      if (ctx.pawns.half_open_files[Us] & file_bit)
+        sum += (ctx.pawns.half_open_files[Them] & file_bit) ? RookOnOpenFile : RookOnSemiOpenFile;
+      else if (rook_is_trapped<Us>(pos, ctx, s, mobility_count)) {
+        int penalty = 180 - 16 * mobility_count;
+        if (pos.st->castling_rights & castling_rights_of(Us)) penalty /= 2;
+        sum -= S(penalty, 0);
+      }
+    }
   }
 
+  // The terms that need no attack set are taken for the whole type at once: a penalty per piece that an
+  // enemy pawn attacks (most often none is), and pins only by the pieces on a line through the enemy king.
+  if (const Bitboard pawn_hits = ours & ctx.attacked_by[Them][Pawn])
+    sum -= PawnAttackedPenalty[Pt] * popcount(pawn_hits);
+
+  if constexpr (Pt != Knight) {
+    for (Bitboard b = ours & EmptyBoardAttacks[Pt][their_king]; b;) {
+      const Square s = pop_lsb(b);
+      const Bitboard between = BetweenSquares[s][their_king] & occupied;
+      if (between && !more_than_one(between) && (between & pos.pieces(Them)))
+        sum += AttackerVictimBonus[Pt][type_of(pos.piece_on(lsb(between)))];
+    }
+  }
+
+  if constexpr (Pt == Bishop) {
+    if (pos.chess960)
+      for (Bitboard b = ours; b;) sum += cornered_bishop<Us>(pos, pop_lsb(b));
+  }
+
+  ctx.attacked_by[Us][Pt] = type_attacks;
+  return sum;
+}
+
+}  // namespace
+
+template <Color Us, bool Trace>
+PhaseScore score_pieces(const Position& pos, EvalContext& ctx, PhaseScore& mobility) {
+  PieceTally tally;
+  const PhaseScore knights = score_piece_type<Us, Knight>(pos, ctx, tally);
+  const PhaseScore bishops = score_piece_type<Us, Bishop>(pos, ctx, tally);
+  const PhaseScore rooks = score_piece_type<Us, Rook>(pos, ctx, tally);
+  const PhaseScore queens = score_piece_type<Us, Queen>(pos, ctx, tally);
+
+  mobility = tally.mobility;
+  ctx.king_attackers_count[Us] += tally.king_attackers_count;
+  ctx.king_attackers_weight[Us] += tally.king_attackers_weight;
+  ctx.king_adjacent_attacks[Us] += tally.king_adjacent_attacks;
   ctx.attacked_by[Us][0] = ctx.attacked_by[Us][Pawn] | ctx.attacked_by[Us][King] | ctx.attacked_by[Us][Knight] |
                            ctx.attacked_by[Us][Bishop] | ctx.attacked_by[Us][Rook] | ctx.attacked_by[Us][Queen];
 
   if constexpr (Trace) {
-    for (PieceType pt = Knight; pt <= Queen; ++pt) EvalReportTerms[Us][pt] = sums[pt];
+    EvalReportTerms[Us][Knight] = knights;
+    EvalReportTerms[Us][Bishop] = bishops;
+    EvalReportTerms[Us][Rook] = rooks;
+    EvalReportTerms[Us][Queen] = queens;
   }
-  return sums[Knight] + sums[Bishop] + sums[Rook] + sums[Queen];
+  return knights + bishops + rooks + queens;
 }
 
 template <Color Us>
@@ -191,7 +244,8 @@ PhaseScore score_threats(const Position& pos, const EvalContext& ctx) {
 
   // Undefended minors are scored whether or not Us attacks them.
   const Bitboard loose = pos.pieces(Them, Knight, Bishop) & ~ctx.attacked_by[Them][0];
-  PhaseScore bonus = !loose ? 0 : more_than_one(loose) ? 2 * LooseMinorPenalty : LooseMinorPenalty;
+  // One penalty for one loose minor, two for more; counted rather than tested, which branches less.
+  PhaseScore bonus = LooseMinorPenalty * std::min(popcount(loose), 2);
 
   const Bitboard weak = pos.pieces(Them) & ctx.attacked_by[Us][0] & ~ctx.attacked_by[Them][Pawn];
   if (!weak) return bonus;

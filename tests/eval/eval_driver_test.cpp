@@ -1,13 +1,18 @@
 // The evaluation driver: blending and rounding, the scale factor rules, decided positions, the traced
-// twin, independence from cache history, and the weights built from the options.
+// twin, independence from cache history, the weights built from the options, and a fingerprint of the
+// evaluation over many positions.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
+#include "board/movegen.h"
 #include "eval/evaluate.h"
 #include "eval/material.h"
+#include "interface/benchmark.h"
 #include "interface/options.h"
 #include "search/threads.h"
 
@@ -18,6 +23,53 @@ struct OwnedBoard {
   Position pos;
   explicit OwnedBoard(const std::string& fen) { EXPECT_TRUE(pos.set_from_fen(fen, false, thread.get())) << fen; }
 };
+
+// FNV-1a over 32-bit words.
+struct Fingerprint {
+  uint64_t hash = 14695981039346656037ull;
+  void add(int v) {
+    for (int i = 0; i < 4; ++i) hash = (hash ^ ((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF)) * 1099511628211ull;
+  }
+};
+
+// Every evaluation output of pos: value and margin for either root side, and the traced terms.
+void add_evaluation(Fingerprint& f, const Position& pos) {
+  for (Color root : {White, Black}) {
+    int margin = 0;
+    f.add(evaluate_generic<false>(pos, margin, root, nullptr));
+    f.add(margin);
+  }
+  std::memset(EvalReportTerms, 0, sizeof EvalReportTerms);
+  EvalTraceSummary summary{};
+  int margin = 0;
+  f.add(evaluate_generic<true>(pos, margin, pos.side_to_move, &summary));
+  f.add(summary.decided);
+  if (summary.decided) return;
+  f.add(summary.margins[White]);
+  f.add(summary.margins[Black]);
+  f.add(summary.scale);
+  for (Color c : {White, Black})
+    for (int term = 0; term < 16; ++term) f.add(EvalReportTerms[c][term]);
+}
+
+// The position and every position two plies after it.
+void add_walk(Fingerprint& f, Position& pos) {
+  add_evaluation(f, pos);
+  const LegalMoveList first(pos);
+  for (const ScoredMove* m = first.moves; m != first.end; ++m) {
+    StateRecord s1;
+    pos.make_move(m->move, s1);
+    add_evaluation(f, pos);
+    const LegalMoveList second(pos);
+    for (const ScoredMove* r = second.moves; r != second.end; ++r) {
+      StateRecord s2;
+      pos.make_move(r->move, s2);
+      add_evaluation(f, pos);
+      pos.take_back_move(r->move);
+    }
+    pos.take_back_move(m->move);
+  }
+}
 
 // The weights come from the registered options at their defaults.
 void ensure_default_weights() {
@@ -113,6 +165,24 @@ TEST(Evaluation, TracedTwinAndCacheHistoryAgree) {
     EXPECT_EQ(summary.white_value, us == White ? plain : -plain);
     EXPECT_EQ(summary.margins[us], plain_margin);
   }
+}
+
+// The evaluation of about twenty thousand positions, traced and not, as a fingerprint: work that makes
+// the evaluation cheaper must leave every value, margin and reported term as it is.
+TEST(Evaluation, FingerprintOverTwoPliesFromTheBenchPositions) {
+  ensure_default_weights();
+  auto owner = std::make_unique<SearchThread>(&SearchThread::worker_loop);
+  Fingerprint f;
+  for (const char* fen : BenchFens) {
+    Position pos;
+    ASSERT_TRUE(pos.set_from_fen(fen, false, owner.get())) << fen;
+    add_walk(f, pos);
+  }
+  // Bishops in the corners behind their pawns.
+  Position chess960;
+  ASSERT_TRUE(chess960.set_from_fen("bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1", true, owner.get()));
+  add_walk(f, chess960);
+  EXPECT_EQ(f.hash, 0x84ebc95e90b4ae38ull);
 }
 
 // "eval" weighs king danger with the side to move as root side and leaves the search's RootSide alone.
