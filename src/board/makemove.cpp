@@ -77,14 +77,12 @@ CheckContext::CheckContext(const Position& pos) {
 
 Bitboard Position::pinned_mask() const { return lone_blockers(*this, king_square(side_to_move), side_to_move ^ 1, side_to_move); }
 
-bool Position::move_checks(Move m, const CheckContext& ci) const {
+bool Position::move_checks_otherwise(Move m, const CheckContext& ci) const {
   const Square from = move_from(m);
   const Square to = move_to(m);
   const PieceType pt = type_of(board[from]);
   const Square k = ci.enemy_king_square;
   const Color us = side_to_move;
-
-  if (ci.check_squares[pt] & SquareBits[to]) return true;
 
   if (ci.discovered_candidates & SquareBits[from]) {
     if (pt != Pawn && pt != King) return true;

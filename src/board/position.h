@@ -144,7 +144,17 @@ class Position {
 
   // --- making and taking back moves ---
   Bitboard pinned_mask() const;
-  bool move_checks(Move m, const CheckContext& ci) const;
+  // Inline because the searches ask it of nearly every move and most answers are a plain "no": a
+  // normal move of a piece that stands on no check square and uncovers no line.
+  bool move_checks(Move m, const CheckContext& ci) const {
+    const Square from = move_from(m);
+    if (has_square(ci.check_squares[type_of(board[from])], move_to(m))) return true;
+    if (move_kind(m) == MoveNormal && !has_square(ci.discovered_candidates, from)) return false;
+    return move_checks_otherwise(m, ci);
+  }
+  // The rest of move_checks: discovered checks and the special move kinds, for a move that gives no
+  // direct check.
+  bool move_checks_otherwise(Move m, const CheckContext& ci) const;
   void make_move(Move m, StateRecord& ns, const CheckContext& ci, bool gives_check);
   void make_move(Move m, StateRecord& ns);
   void take_back_move(Move m);
