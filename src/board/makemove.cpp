@@ -1,5 +1,8 @@
 #include "board/position.h"
 
+#include <cstddef>
+#include <cstring>
+
 namespace {
 
 // Pieces of `blockers_colour` that stand alone between a slider of `sliders_colour` and the square.
@@ -115,20 +118,13 @@ void Position::make_move(Move m, StateRecord& ns) {
 
 void Position::make_move(Move m, StateRecord& ns, const CheckContext& ci, bool gives_check) {
   ++nodes;
-  ns.pawn_key = st->pawn_key;
-  ns.material_key = st->material_key;
-  ns.non_pawn_material[0] = st->non_pawn_material[0];
-  ns.non_pawn_material[1] = st->non_pawn_material[1];
-  ns.castling_rights = st->castling_rights;
-  ns.fifty_move_counter = st->fifty_move_counter;
-  ns.plies_since_null = st->plies_since_null;
-  ns.psq_score = st->psq_score;
-  ns.ep_square = st->ep_square;
+  // The carried-over part of the record (pawn_key to ep_square) as one block copy.
+  std::memcpy(static_cast<void*>(&ns), st, offsetof(StateRecord, key));
   HashKey key = st->key ^ SideToMoveKey;
   ns.previous = st;
   st = &ns;
-  ++st->fifty_move_counter;
-  ++st->plies_since_null;
+  ++ns.fifty_move_counter;
+  ++ns.plies_since_null;
 
   const Color us = side_to_move;
   const Color them = us ^ 1;
@@ -140,19 +136,19 @@ void Position::make_move(Move m, StateRecord& ns, const CheckContext& ci, bool g
     const Piece king = make_piece(us, King), rook = make_piece(us, Rook);
     shift_castling_pieces(*this, us, king_from, king_to, rook_from, rook_to);
 
-    st->captured_type = NoPieceType;
-    st->psq_score += SquareBonusTable[king][king_to] - SquareBonusTable[king][king_from] + SquareBonusTable[rook][rook_to] -
+    ns.captured_type = NoPieceType;
+    ns.psq_score += SquareBonusTable[king][king_to] - SquareBonusTable[king][king_from] + SquareBonusTable[rook][rook_to] -
                      SquareBonusTable[rook][rook_from];
     key ^= PieceSquareKeys[us][King][king_from] ^ PieceSquareKeys[us][King][king_to] ^
            PieceSquareKeys[us][Rook][rook_from] ^ PieceSquareKeys[us][Rook][rook_to];
-    if (st->ep_square != NoSquare) {
-      key ^= EnPassantKeys[file_of(st->ep_square)];
-      st->ep_square = NoSquare;
+    if (ns.ep_square != NoSquare) {
+      key ^= EnPassantKeys[file_of(ns.ep_square)];
+      ns.ep_square = NoSquare;
     }
-    key ^= CastlingKeys[st->castling_rights & castling_mask[king_from]];
-    st->castling_rights &= ~castling_mask[king_from];
-    st->key = key;
-    st->checkers = attackers_of(king_square(them), pieces()) & pieces(us);
+    key ^= CastlingKeys[ns.castling_rights & castling_mask[king_from]];
+    ns.castling_rights &= ~castling_mask[king_from];
+    ns.key = key;
+    ns.checkers = attackers_of(king_square(them), pieces()) & pieces(us);
     side_to_move = them;
     return;
   }
@@ -160,38 +156,36 @@ void Position::make_move(Move m, StateRecord& ns, const CheckContext& ci, bool g
   const Piece pc = board[from];
   const PieceType pt = type_of(pc);
   Square captured_square = to;
-  PieceType captured = type_of(board[to]);
+  PieceType captured = type_of(board[to]);  // an empty square's code has type 0
   if (move_kind(m) == MoveEnPassant) {
     captured_square = en_passant_capture_square(m);
     captured = Pawn;
-  } else if (board[to] == NoPiece) {
-    captured = NoPieceType;
   }
 
   if (captured) {
     const Piece captured_piece = make_piece(them, captured);
     if (captured == Pawn)
-      st->pawn_key ^= PieceSquareKeys[them][Pawn][captured_square];
+      ns.pawn_key ^= PieceSquareKeys[them][Pawn][captured_square];
     else
-      st->non_pawn_material[them] -= MaterialWorth[0][captured];
+      ns.non_pawn_material[them] -= MaterialWorth[0][captured];
     remove_piece(captured_square);
-    st->material_key ^= PieceSquareKeys[them][captured][piece_count[them][captured]];
+    ns.material_key ^= PieceSquareKeys[them][captured][piece_count[them][captured]];
     key ^= PieceSquareKeys[them][captured][captured_square];
-    st->psq_score -= SquareBonusTable[captured_piece][captured_square];
-    st->fifty_move_counter = 0;
+    ns.psq_score -= SquareBonusTable[captured_piece][captured_square];
+    ns.fifty_move_counter = 0;
   }
 
   key ^= PieceSquareKeys[us][pt][from] ^ PieceSquareKeys[us][pt][to];
-  if (st->ep_square != NoSquare) {
-    key ^= EnPassantKeys[file_of(st->ep_square)];
-    st->ep_square = NoSquare;
+  if (ns.ep_square != NoSquare) {
+    key ^= EnPassantKeys[file_of(ns.ep_square)];
+    ns.ep_square = NoSquare;
   }
 
-  if (st->castling_rights) {
+  if (ns.castling_rights) {
     const int lost = castling_mask[from] | castling_mask[to];
     if (lost) {
-      key ^= CastlingKeys[st->castling_rights & lost];
-      st->castling_rights &= ~lost;
+      key ^= CastlingKeys[ns.castling_rights & lost];
+      ns.castling_rights &= ~lost;
     }
   }
 
@@ -203,7 +197,7 @@ void Position::make_move(Move m, StateRecord& ns, const CheckContext& ci, bool g
     if ((to ^ from) == 16) {
       const Square passed = (from + to) / 2;
       if (StepTargets[make_piece(us, Pawn)][passed] & pieces(them, Pawn)) {
-        st->ep_square = passed;
+        ns.ep_square = passed;
         key ^= EnPassantKeys[file_of(passed)];
       }
     } else if (move_kind(m) == MovePromotion) {
@@ -211,36 +205,36 @@ void Position::make_move(Move m, StateRecord& ns, const CheckContext& ci, bool g
       const Piece promoted_piece = make_piece(us, promoted);
       remove_piece(to);
       put_piece(promoted_piece, to);
-      st->material_key ^= PieceSquareKeys[us][promoted][piece_count[us][promoted] - 1] ^
+      ns.material_key ^= PieceSquareKeys[us][promoted][piece_count[us][promoted] - 1] ^
                           PieceSquareKeys[us][Pawn][piece_count[us][Pawn]];
       key ^= PieceSquareKeys[us][Pawn][to] ^ PieceSquareKeys[us][promoted][to];
-      st->psq_score += SquareBonusTable[promoted_piece][to] - SquareBonusTable[pc][to];
-      st->non_pawn_material[us] += MaterialWorth[0][promoted];
+      ns.psq_score += SquareBonusTable[promoted_piece][to] - SquareBonusTable[pc][to];
+      ns.non_pawn_material[us] += MaterialWorth[0][promoted];
     }
-    st->pawn_key ^= PieceSquareKeys[us][Pawn][from];
-    if (move_kind(m) != MovePromotion) st->pawn_key ^= PieceSquareKeys[us][Pawn][to];
-    st->fifty_move_counter = 0;
+    ns.pawn_key ^= PieceSquareKeys[us][Pawn][from];
+    if (move_kind(m) != MovePromotion) ns.pawn_key ^= PieceSquareKeys[us][Pawn][to];
+    ns.fifty_move_counter = 0;
   }
 
-  st->psq_score += SquareBonusTable[pc][to] - SquareBonusTable[pc][from];
+  ns.psq_score += SquareBonusTable[pc][to] - SquareBonusTable[pc][from];
 
 #if VANTOREL_64BIT
-  if (thread) prefetch_thread_caches(thread, st->material_key, st->pawn_key);
+  if (thread) prefetch_thread_caches(thread, ns.material_key, ns.pawn_key);
 #endif
 
-  st->captured_type = captured;
-  st->key = key;
-  st->checkers = 0;
+  ns.captured_type = captured;
+  ns.key = key;
+  ns.checkers = 0;
 
   if (gives_check) {
     if (move_kind(m) != MoveNormal) {
-      st->checkers = attackers_of(king_square(them), pieces()) & pieces(us);
+      ns.checkers = attackers_of(king_square(them), pieces()) & pieces(us);
     } else {
       const Square k = king_square(them);
-      if (ci.check_squares[pt] & SquareBits[to]) st->checkers |= SquareBits[to];
+      if (ci.check_squares[pt] & SquareBits[to]) ns.checkers |= SquareBits[to];
       if (ci.discovered_candidates & SquareBits[from]) {
-        if (pt != Rook) st->checkers |= rook_attacks(k, pieces()) & pieces(us, Rook, Queen);
-        if (pt != Bishop) st->checkers |= bishop_attacks(k, pieces()) & pieces(us, Bishop, Queen);
+        if (pt != Rook) ns.checkers |= rook_attacks(k, pieces()) & pieces(us, Rook, Queen);
+        if (pt != Bishop) ns.checkers |= bishop_attacks(k, pieces()) & pieces(us, Bishop, Queen);
       }
     }
   }

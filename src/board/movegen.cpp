@@ -337,7 +337,7 @@ ScoredMove* list_quiet_checks(const Position& pos, ScoredMove* list) {
   return pos.side_to_move == White ? quiet_checks<White>(pos, list) : quiet_checks<Black>(pos, list);
 }
 
-bool Position::is_legal(Move m, Bitboard pinned) const {
+bool Position::is_legal_otherwise(Move m, Bitboard pinned) const {
   const Color us = side_to_move;
   const Square from = move_from(m), to = move_to(m);
   const Square k = king_square(us);

@@ -162,7 +162,15 @@ class Position {
   void take_back_null_move(const NullMoveBackup& backup);
 
   // --- legality and perft ---
-  bool is_legal(Move m, Bitboard pinned) const;
+  // Inline for the common answer: a move that is not en passant, by a piece that is neither the king
+  // nor pinned, cannot expose the king.
+  bool is_legal(Move m, Bitboard pinned) const {
+    const Square from = move_from(m);
+    if (from != king_square(side_to_move) && move_kind(m) != MoveEnPassant && !has_square(pinned, from)) return true;
+    return is_legal_otherwise(m, pinned);
+  }
+  // The rest of is_legal: en passant, king moves and pinned pieces.
+  bool is_legal_otherwise(Move m, Bitboard pinned) const;
   // Leaf count of the legal-move tree, depth in half plies. An odd depth counts as the next whole ply
   // (1 as 2, 3 as 4); a depth of 0 or less is the position itself, 1 leaf. Every depth ends.
   uint64_t count_perft_leaves(Depth depth);
