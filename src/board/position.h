@@ -199,3 +199,32 @@ class Position {
   StateRecord* st = &start_state;
   int chess960 = 0;
 };
+
+// Pieces of `blockers_colour` that stand alone between a slider of `sliders_colour` and the square.
+inline Bitboard lone_blockers(const Position& pos, Square target, Color sliders_colour, Color blockers_colour) {
+  Bitboard sliders = (pos.pieces(sliders_colour, Rook, Queen) & EmptyBoardAttacks[Rook][target]) |
+                     (pos.pieces(sliders_colour, Bishop, Queen) & EmptyBoardAttacks[Bishop][target]);
+  Bitboard result = 0;
+  while (sliders) {
+    const Bitboard between = BetweenSquares[target][pop_lsb(sliders)] & pos.pieces();
+    if (between && !more_than_one(between) && (between & pos.pieces(blockers_colour))) result |= between;
+  }
+  return result;
+}
+
+// Inline, as the searches build one at every node and a call cost about a fifth of the work.
+inline CheckContext::CheckContext(const Position& pos) {
+  const Color us = pos.side_to_move;
+  const Color them = us ^ 1;
+  enemy_king_square = pos.king_square(them);
+  pinned = lone_blockers(pos, pos.king_square(us), them, us);
+  discovered_candidates = lone_blockers(pos, enemy_king_square, us, us);
+  check_squares[NoPieceType] = 0;
+  check_squares[Pawn] = StepTargets[make_piece(them, Pawn)][enemy_king_square];
+  check_squares[Knight] = StepTargets[Knight][enemy_king_square];
+  check_squares[Bishop] = bishop_attacks(enemy_king_square, pos.pieces());
+  check_squares[Rook] = rook_attacks(enemy_king_square, pos.pieces());
+  check_squares[Queen] = check_squares[Bishop] | check_squares[Rook];
+  check_squares[King] = 0;
+  check_squares[7] = 0;
+}
