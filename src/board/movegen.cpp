@@ -358,12 +358,12 @@ ScoredMove* list_legal_moves(const Position& pos, ScoredMove* list) {
   const Square k = pos.king_square(pos.side_to_move);
   ScoredMove* end = pos.in_check() ? list_evasions(pos, list) : list_non_evasions(pos, list);
   // Filter in place: a rejected move is replaced by the last one, and that slot is tested again.
-  // Without pins only king moves and en-passant captures can expose the king.
+  // Only king moves, en-passant captures and moves of pinned pieces can expose the king.
   ScoredMove* cursor = list;
   while (cursor != end) {
     const Move m = cursor->move;
-    const bool test = pinned || move_from(m) == k || move_kind(m) == MoveEnPassant;
-    if (test && !pos.is_legal(m, pinned))
+    const bool test = move_from(m) == k || move_kind(m) == MoveEnPassant || has_square(pinned, move_from(m));
+    if (test && !pos.is_legal_otherwise(m, pinned))
       *cursor = *--end;
     else
       ++cursor;
