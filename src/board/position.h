@@ -179,7 +179,16 @@ class Position {
   bool is_plausible(Move m) const;
   bool legal_list_contains(Move m) const;
   Value exchange_value(Move m) const;
-  bool is_rule_draw(bool skip_repetition) const;
+  // Inline for the common answer: with pawns on the board, the fifty-move count below 100 and fewer
+  // than four reversible plies (or no repetition asked for), there is no draw.
+  bool is_rule_draw(bool skip_repetition) const {
+    if (by_type[Pawn] && st->fifty_move_counter < 100 &&
+        (skip_repetition || st->fifty_move_counter < 4 || st->plies_since_null < 4))
+      return false;
+    return is_rule_draw_otherwise(skip_repetition);
+  }
+  // The whole draw test, for the positions the inline part leaves open.
+  bool is_rule_draw_otherwise(bool skip_repetition) const;
 
   // Fields, in this order; read directly by the rest of the engine.
   int board[64];
