@@ -190,10 +190,6 @@ void Position::make_move(Move m, StateRecord& ns, const CheckContext& ci, bool g
 
   ns.psq_score += SquareBonusTable[pc][to] - SquareBonusTable[pc][from];
 
-#if VANTOREL_64BIT
-  if (thread) prefetch_thread_caches(thread, ns.material_key, ns.pawn_key);
-#endif
-
   ns.captured_type = captured;
   ns.key = key;
   ns.checkers = 0;
@@ -212,6 +208,11 @@ void Position::make_move(Move m, StateRecord& ns, const CheckContext& ci, bool g
   }
 
   side_to_move = them;
+
+  // Last, so that nothing is held across the call.
+#if VANTOREL_64BIT
+  if (thread) prefetch_thread_caches(thread, ns.material_key, ns.pawn_key);
+#endif
 }
 
 void Position::take_back_move(Move m) {
