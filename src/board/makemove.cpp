@@ -215,10 +215,8 @@ void Position::make_move(Move m, StateRecord& ns, const CheckContext& ci, bool g
 #endif
 }
 
-void Position::take_back_move(Move m) {
-  side_to_move ^= 1;
+void Position::take_back_special_move(Move m) {
   const Color us = side_to_move;
-  const Color them = us ^ 1;
   const Square from = move_from(m);
   const Square to = move_to(m);
 
@@ -233,10 +231,9 @@ void Position::take_back_move(Move m) {
     move_piece(to, from);
     if (st->captured_type) {
       const Square captured_square = move_kind(m) == MoveEnPassant ? en_passant_capture_square(m) : to;
-      put_piece(make_piece(them, st->captured_type), captured_square);
+      put_piece(make_piece(us ^ 1, st->captured_type), captured_square);
     }
   }
-  st = st->previous;
 }
 
 void Position::make_null_move(NullMoveBackup& backup) {

@@ -157,7 +157,20 @@ class Position {
   bool move_checks_otherwise(Move m, const CheckContext& ci) const;
   void make_move(Move m, StateRecord& ns, const CheckContext& ci, bool gives_check);
   void make_move(Move m, StateRecord& ns);
-  void take_back_move(Move m);
+  // Inline for normal moves, which are nearly all that the searches take back.
+  void take_back_move(Move m) {
+    side_to_move ^= 1;
+    if (move_kind(m) == MoveNormal) {
+      move_piece(move_to(m), move_from(m));
+      if (st->captured_type) put_piece(make_piece(side_to_move ^ 1, st->captured_type), move_to(m));
+    } else {
+      take_back_special_move(m);
+    }
+    st = st->previous;
+  }
+  // The pieces of a castling, promotion or en-passant capture put back; take_back_move has already
+  // restored the side to move and steps back the record afterwards.
+  void take_back_special_move(Move m);
   void make_null_move(NullMoveBackup& backup);
   void take_back_null_move(const NullMoveBackup& backup);
 
