@@ -118,22 +118,23 @@ inline Bitboard piece_attacks(Square s, Bitboard occupancy) {
 }
 
 // Moves of every piece of one type, in piece-list order, onto the target set.
-template <PieceType Pt>
-ScoredMove* list_piece_moves(const Position& pos, ScoredMove* list, Color us, Bitboard target) {
-  const int* squares = pos.piece_list[us][Pt];
+template <Color Us, PieceType Pt>
+ScoredMove* list_piece_moves(const Position& pos, ScoredMove* list, Bitboard target) {
+  const int* squares = pos.piece_list[Us][Pt];
   const Bitboard occupancy = pos.pieces();
-  for (int i = 0, n = pos.piece_count[us][Pt]; i < n; ++i) {
+  for (int i = 0, n = pos.piece_count[Us][Pt]; i < n; ++i) {
     Square from = squares[i];
     list = emit_from(list, from, piece_attacks<Pt>(from, occupancy) & target);
   }
   return list;
 }
 
-ScoredMove* list_knight_to_queen_moves(const Position& pos, ScoredMove* list, Color us, Bitboard target) {
-  list = list_piece_moves<Knight>(pos, list, us, target);
-  list = list_piece_moves<Bishop>(pos, list, us, target);
-  list = list_piece_moves<Rook>(pos, list, us, target);
-  return list_piece_moves<Queen>(pos, list, us, target);
+template <Color Us>
+ScoredMove* list_knight_to_queen_moves(const Position& pos, ScoredMove* list, Bitboard target) {
+  list = list_piece_moves<Us, Knight>(pos, list, target);
+  list = list_piece_moves<Us, Bishop>(pos, list, target);
+  list = list_piece_moves<Us, Rook>(pos, list, target);
+  return list_piece_moves<Us, Queen>(pos, list, target);
 }
 
 // The step targets of a king of colour `us` (StepTargets rows are indexed by piece code).
@@ -174,7 +175,7 @@ template <Color Us>
 ScoredMove* non_evasions(const Position& pos, ScoredMove* list) {
   const Bitboard target = ~pos.pieces(Us);
   list = list_pawn_moves<Us, false>(pos, list, 0);
-  list = list_knight_to_queen_moves(pos, list, Us, target);
+  list = list_knight_to_queen_moves<Us>(pos, list, target);
   list = emit_from(list, pos.king_square(Us), king_steps(Us, pos.king_square(Us)) & target);
   return list_both_castlings<Us>(pos, list);
 }
@@ -213,7 +214,7 @@ ScoredMove* evasions(const Position& pos, ScoredMove* list) {
   const Square q = lsb(checkers);
   const Bitboard target = BetweenSquares[q][k] | SquareBits[q];
   list = list_pawn_moves<Us, true>(pos, list, target);
-  return list_knight_to_queen_moves(pos, list, Us, target);
+  return list_knight_to_queen_moves<Us>(pos, list, target);
 }
 
 template <Color Us>
@@ -227,7 +228,7 @@ ScoredMove* captures(const Position& pos, ScoredMove* list) {
   list = emit_shifted<P::Cap9>(list, shift<P::Cap9>(pawns_not7) & enemies);
   list = emit_shifted<P::Cap7>(list, shift<P::Cap7>(pawns_not7) & enemies);
   list = emit_en_passant<Us>(pos, list, pawns_not7, ~Bitboard(0));
-  list = list_knight_to_queen_moves(pos, list, Us, enemies);
+  list = list_knight_to_queen_moves<Us>(pos, list, enemies);
   return emit_from(list, pos.king_square(Us), king_steps(Us, pos.king_square(Us)) & enemies);
 }
 
@@ -241,7 +242,7 @@ ScoredMove* quiets(const Position& pos, ScoredMove* list) {
   list = emit_shifted<P::Up>(list, single);
   list = emit_shifted<2 * P::Up>(list, shift<P::Up>(single & P::Rank3) & empty);
   if (pawns7) list = emit_promotion_groups<Us, Rook, Bishop, Knight>(list, pawns7, pos.pieces(P::Them), empty);
-  list = list_knight_to_queen_moves(pos, list, Us, empty);
+  list = list_knight_to_queen_moves<Us>(pos, list, empty);
   list = emit_from(list, pos.king_square(Us), king_steps(Us, pos.king_square(Us)) & empty);
   return list_both_castlings<Us>(pos, list);
 }
