@@ -248,12 +248,11 @@ ScoredMove* quiets(const Position& pos, ScoredMove* list) {
 }
 
 // Direct quiet checks of one piece type, skipping the discovered-check candidates (already listed).
-template <PieceType Pt>
-ScoredMove* direct_checks(const Position& pos, ScoredMove* list, Color us, const CheckContext& ci,
-                          Bitboard empty) {
+template <Color Us, PieceType Pt>
+ScoredMove* direct_checks(const Position& pos, ScoredMove* list, const CheckContext& ci, Bitboard empty) {
   const Bitboard check_squares = ci.check_squares[Pt] & empty;
-  const int* squares = pos.piece_list[us][Pt];
-  for (int i = 0, n = pos.piece_count[us][Pt]; i < n; ++i) {
+  const int* squares = pos.piece_list[Us][Pt];
+  for (int i = 0, n = pos.piece_count[Us][Pt]; i < n; ++i) {
     Square from = squares[i];
     if (ci.discovered_candidates & SquareBits[from]) continue;
     if constexpr (Pt != Knight)
@@ -301,10 +300,10 @@ ScoredMove* quiet_checks(const Position& pos, ScoredMove* list) {
   }
 
   // 4. Direct checks by pieces.
-  list = direct_checks<Knight>(pos, list, Us, ci, empty);
-  list = direct_checks<Bishop>(pos, list, Us, ci, empty);
-  list = direct_checks<Rook>(pos, list, Us, ci, empty);
-  list = direct_checks<Queen>(pos, list, Us, ci, empty);
+  list = direct_checks<Us, Knight>(pos, list, ci, empty);
+  list = direct_checks<Us, Bishop>(pos, list, ci, empty);
+  list = direct_checks<Us, Rook>(pos, list, ci, empty);
+  list = direct_checks<Us, Queen>(pos, list, ci, empty);
 
   // 5. Castlings that give check.
   if (pos.st->castling_rights & castling_rights_of(Us)) {
