@@ -90,13 +90,14 @@ void Position::make_move(Move m, StateRecord& ns) {
 
 void Position::make_move(Move m, StateRecord& ns, const CheckContext& ci, bool gives_check) {
   ++nodes;
-  // The carried-over part of the record (pawn_key to ep_square) as one block copy.
+  // The carried-over part of the record (pawn_key to ep_square) as one block copy. The counters are
+  // counted on from the old record: reading them back from the fresh copy would wait for it to land.
   std::memcpy(static_cast<void*>(&ns), st, offsetof(StateRecord, key));
+  ns.fifty_move_counter = st->fifty_move_counter + 1;
+  ns.plies_since_null = st->plies_since_null + 1;
   HashKey key = st->key ^ SideToMoveKey;
   ns.previous = st;
   st = &ns;
-  ++ns.fifty_move_counter;
-  ++ns.plies_since_null;
 
   const Color us = side_to_move;
   const Color them = us ^ 1;
