@@ -118,6 +118,9 @@ inline Square pop_lsb(Bitboard& b) {
 
 inline bool more_than_one(Bitboard b) { return (b & (b - 1)) != 0; }
 
+// Membership by a shift: one bit test, where SquareBits[s] costs a table load.
+inline bool has_square(Bitboard b, Square s) { return (b >> s) & 1; }
+
 // Squares whose file and rank indices add up to an even number: a1 is dark.
 constexpr Bitboard DarkSquares = 0xAA55AA55AA55AA55ULL;
 inline bool is_dark(Square s) { return (DarkSquares >> s) & 1; }

@@ -1,18 +1,9 @@
 #include "board/position.h"
 
-namespace {
+#include <cstddef>
+#include <cstring>
 
-// Pieces of `blockers_colour` that stand alone between a slider of `sliders_colour` and the square.
-Bitboard lone_blockers(const Position& pos, Square target, Color sliders_colour, Color blockers_colour) {
-  Bitboard sliders = (pos.pieces(sliders_colour, Rook, Queen) & EmptyBoardAttacks[Rook][target]) |
-                     (pos.pieces(sliders_colour, Bishop, Queen) & EmptyBoardAttacks[Bishop][target]);
-  Bitboard result = 0;
-  while (sliders) {
-    const Bitboard between = BetweenSquares[target][pop_lsb(sliders)] & pos.pieces();
-    if (between && !more_than_one(between) && (between & pos.pieces(blockers_colour))) result |= between;
-  }
-  return result;
-}
+namespace {
 
 // The squares of a castling move: stored as the king onto its own rook, with both targets on the back
 // rank (g and f on the king side, where the king stands west of its rook; c and d on the queen side).
@@ -59,32 +50,14 @@ inline void prefetch_for_hash(HashKey key) {
 
 }  // namespace
 
-CheckContext::CheckContext(const Position& pos) {
-  const Color us = pos.side_to_move;
-  const Color them = us ^ 1;
-  enemy_king_square = pos.king_square(them);
-  pinned = lone_blockers(pos, pos.king_square(us), them, us);
-  discovered_candidates = lone_blockers(pos, enemy_king_square, us, us);
-  check_squares[NoPieceType] = 0;
-  check_squares[Pawn] = StepTargets[make_piece(them, Pawn)][enemy_king_square];
-  check_squares[Knight] = StepTargets[Knight][enemy_king_square];
-  check_squares[Bishop] = bishop_attacks(enemy_king_square, pos.pieces());
-  check_squares[Rook] = rook_attacks(enemy_king_square, pos.pieces());
-  check_squares[Queen] = check_squares[Bishop] | check_squares[Rook];
-  check_squares[King] = 0;
-  check_squares[7] = 0;
-}
-
 Bitboard Position::pinned_mask() const { return lone_blockers(*this, king_square(side_to_move), side_to_move ^ 1, side_to_move); }
 
-bool Position::move_checks(Move m, const CheckContext& ci) const {
+bool Position::move_checks_otherwise(Move m, const CheckContext& ci) const {
   const Square from = move_from(m);
   const Square to = move_to(m);
   const PieceType pt = type_of(board[from]);
   const Square k = ci.enemy_king_square;
   const Color us = side_to_move;
-
-  if (ci.check_squares[pt] & SquareBits[to]) return true;
 
   if (ci.discovered_candidates & SquareBits[from]) {
     if (pt != Pawn && pt != King) return true;
@@ -117,20 +90,14 @@ void Position::make_move(Move m, StateRecord& ns) {
 
 void Position::make_move(Move m, StateRecord& ns, const CheckContext& ci, bool gives_check) {
   ++nodes;
-  ns.pawn_key = st->pawn_key;
-  ns.material_key = st->material_key;
-  ns.non_pawn_material[0] = st->non_pawn_material[0];
-  ns.non_pawn_material[1] = st->non_pawn_material[1];
-  ns.castling_rights = st->castling_rights;
-  ns.fifty_move_counter = st->fifty_move_counter;
-  ns.plies_since_null = st->plies_since_null;
-  ns.psq_score = st->psq_score;
-  ns.ep_square = st->ep_square;
+  // The carried-over part of the record (pawn_key to ep_square) as one block copy. The counters are
+  // counted on from the old record: reading them back from the fresh copy would wait for it to land.
+  std::memcpy(static_cast<void*>(&ns), st, offsetof(StateRecord, key));
+  ns.fifty_move_counter = st->fifty_move_counter + 1;
+  ns.plies_since_null = st->plies_since_null + 1;
   HashKey key = st->key ^ SideToMoveKey;
   ns.previous = st;
   st = &ns;
-  ++st->fifty_move_counter;
-  ++st->plies_since_null;
 
   const Color us = side_to_move;
   const Color them = us ^ 1;
@@ -142,19 +109,19 @@ void Position::make_move(Move m, StateRecord& ns, const CheckContext& ci, bool g
     const Piece king = make_piece(us, King), rook = make_piece(us, Rook);
     shift_castling_pieces(*this, us, king_from, king_to, rook_from, rook_to);
 
-    st->captured_type = NoPieceType;
-    st->psq_score += SquareBonusTable[king][king_to] - SquareBonusTable[king][king_from] + SquareBonusTable[rook][rook_to] -
+    ns.captured_type = NoPieceType;
+    ns.psq_score += SquareBonusTable[king][king_to] - SquareBonusTable[king][king_from] + SquareBonusTable[rook][rook_to] -
                      SquareBonusTable[rook][rook_from];
     key ^= PieceSquareKeys[us][King][king_from] ^ PieceSquareKeys[us][King][king_to] ^
            PieceSquareKeys[us][Rook][rook_from] ^ PieceSquareKeys[us][Rook][rook_to];
-    if (st->ep_square != NoSquare) {
-      key ^= EnPassantKeys[file_of(st->ep_square)];
-      st->ep_square = NoSquare;
+    if (ns.ep_square != NoSquare) {
+      key ^= EnPassantKeys[file_of(ns.ep_square)];
+      ns.ep_square = NoSquare;
     }
-    key ^= CastlingKeys[st->castling_rights & castling_mask[king_from]];
-    st->castling_rights &= ~castling_mask[king_from];
-    st->key = key;
-    st->checkers = attackers_of(king_square(them), pieces()) & pieces(us);
+    key ^= CastlingKeys[ns.castling_rights & castling_mask[king_from]];
+    ns.castling_rights &= ~castling_mask[king_from];
+    ns.key = key;
+    ns.checkers = attackers_of(king_square(them), pieces()) & pieces(us);
     side_to_move = them;
     return;
   }
@@ -162,38 +129,36 @@ void Position::make_move(Move m, StateRecord& ns, const CheckContext& ci, bool g
   const Piece pc = board[from];
   const PieceType pt = type_of(pc);
   Square captured_square = to;
-  PieceType captured = type_of(board[to]);
+  PieceType captured = type_of(board[to]);  // an empty square's code has type 0
   if (move_kind(m) == MoveEnPassant) {
     captured_square = en_passant_capture_square(m);
     captured = Pawn;
-  } else if (board[to] == NoPiece) {
-    captured = NoPieceType;
   }
 
   if (captured) {
     const Piece captured_piece = make_piece(them, captured);
     if (captured == Pawn)
-      st->pawn_key ^= PieceSquareKeys[them][Pawn][captured_square];
+      ns.pawn_key ^= PieceSquareKeys[them][Pawn][captured_square];
     else
-      st->non_pawn_material[them] -= MaterialWorth[0][captured];
+      ns.non_pawn_material[them] -= MaterialWorth[0][captured];
     remove_piece(captured_square);
-    st->material_key ^= PieceSquareKeys[them][captured][piece_count[them][captured]];
+    ns.material_key ^= PieceSquareKeys[them][captured][piece_count[them][captured]];
     key ^= PieceSquareKeys[them][captured][captured_square];
-    st->psq_score -= SquareBonusTable[captured_piece][captured_square];
-    st->fifty_move_counter = 0;
+    ns.psq_score -= SquareBonusTable[captured_piece][captured_square];
+    ns.fifty_move_counter = 0;
   }
 
   key ^= PieceSquareKeys[us][pt][from] ^ PieceSquareKeys[us][pt][to];
-  if (st->ep_square != NoSquare) {
-    key ^= EnPassantKeys[file_of(st->ep_square)];
-    st->ep_square = NoSquare;
+  if (ns.ep_square != NoSquare) {
+    key ^= EnPassantKeys[file_of(ns.ep_square)];
+    ns.ep_square = NoSquare;
   }
 
-  if (st->castling_rights) {
+  if (ns.castling_rights) {
     const int lost = castling_mask[from] | castling_mask[to];
     if (lost) {
-      key ^= CastlingKeys[st->castling_rights & lost];
-      st->castling_rights &= ~lost;
+      key ^= CastlingKeys[ns.castling_rights & lost];
+      ns.castling_rights &= ~lost;
     }
   }
 
@@ -205,7 +170,7 @@ void Position::make_move(Move m, StateRecord& ns, const CheckContext& ci, bool g
     if ((to ^ from) == 16) {
       const Square passed = (from + to) / 2;
       if (StepTargets[make_piece(us, Pawn)][passed] & pieces(them, Pawn)) {
-        st->ep_square = passed;
+        ns.ep_square = passed;
         key ^= EnPassantKeys[file_of(passed)];
       }
     } else if (move_kind(m) == MovePromotion) {
@@ -213,47 +178,46 @@ void Position::make_move(Move m, StateRecord& ns, const CheckContext& ci, bool g
       const Piece promoted_piece = make_piece(us, promoted);
       remove_piece(to);
       put_piece(promoted_piece, to);
-      st->material_key ^= PieceSquareKeys[us][promoted][piece_count[us][promoted] - 1] ^
+      ns.material_key ^= PieceSquareKeys[us][promoted][piece_count[us][promoted] - 1] ^
                           PieceSquareKeys[us][Pawn][piece_count[us][Pawn]];
       key ^= PieceSquareKeys[us][Pawn][to] ^ PieceSquareKeys[us][promoted][to];
-      st->psq_score += SquareBonusTable[promoted_piece][to] - SquareBonusTable[pc][to];
-      st->non_pawn_material[us] += MaterialWorth[0][promoted];
+      ns.psq_score += SquareBonusTable[promoted_piece][to] - SquareBonusTable[pc][to];
+      ns.non_pawn_material[us] += MaterialWorth[0][promoted];
     }
-    st->pawn_key ^= PieceSquareKeys[us][Pawn][from];
-    if (move_kind(m) != MovePromotion) st->pawn_key ^= PieceSquareKeys[us][Pawn][to];
-    st->fifty_move_counter = 0;
+    ns.pawn_key ^= PieceSquareKeys[us][Pawn][from];
+    if (move_kind(m) != MovePromotion) ns.pawn_key ^= PieceSquareKeys[us][Pawn][to];
+    ns.fifty_move_counter = 0;
   }
 
-  st->psq_score += SquareBonusTable[pc][to] - SquareBonusTable[pc][from];
+  ns.psq_score += SquareBonusTable[pc][to] - SquareBonusTable[pc][from];
 
-#if VANTOREL_64BIT
-  if (thread) prefetch_thread_caches(thread, st->material_key, st->pawn_key);
-#endif
-
-  st->captured_type = captured;
-  st->key = key;
-  st->checkers = 0;
+  ns.captured_type = captured;
+  ns.key = key;
+  ns.checkers = 0;
 
   if (gives_check) {
     if (move_kind(m) != MoveNormal) {
-      st->checkers = attackers_of(king_square(them), pieces()) & pieces(us);
+      ns.checkers = attackers_of(king_square(them), pieces()) & pieces(us);
     } else {
       const Square k = king_square(them);
-      if (ci.check_squares[pt] & SquareBits[to]) st->checkers |= SquareBits[to];
+      if (ci.check_squares[pt] & SquareBits[to]) ns.checkers |= SquareBits[to];
       if (ci.discovered_candidates & SquareBits[from]) {
-        if (pt != Rook) st->checkers |= rook_attacks(k, pieces()) & pieces(us, Rook, Queen);
-        if (pt != Bishop) st->checkers |= bishop_attacks(k, pieces()) & pieces(us, Bishop, Queen);
+        if (pt != Rook) ns.checkers |= rook_attacks(k, pieces()) & pieces(us, Rook, Queen);
+        if (pt != Bishop) ns.checkers |= bishop_attacks(k, pieces()) & pieces(us, Bishop, Queen);
       }
     }
   }
 
   side_to_move = them;
+
+  // Last, so that nothing is held across the call.
+#if VANTOREL_64BIT
+  if (thread) prefetch_thread_caches(thread, ns.material_key, ns.pawn_key);
+#endif
 }
 
-void Position::take_back_move(Move m) {
-  side_to_move ^= 1;
+void Position::take_back_special_move(Move m) {
   const Color us = side_to_move;
-  const Color them = us ^ 1;
   const Square from = move_from(m);
   const Square to = move_to(m);
 
@@ -268,10 +232,9 @@ void Position::take_back_move(Move m) {
     move_piece(to, from);
     if (st->captured_type) {
       const Square captured_square = move_kind(m) == MoveEnPassant ? en_passant_capture_square(m) : to;
-      put_piece(make_piece(them, st->captured_type), captured_square);
+      put_piece(make_piece(us ^ 1, st->captured_type), captured_square);
     }
   }
-  st = st->previous;
 }
 
 void Position::make_null_move(NullMoveBackup& backup) {

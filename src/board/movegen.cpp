@@ -118,22 +118,23 @@ inline Bitboard piece_attacks(Square s, Bitboard occupancy) {
 }
 
 // Moves of every piece of one type, in piece-list order, onto the target set.
-template <PieceType Pt>
-ScoredMove* list_piece_moves(const Position& pos, ScoredMove* list, Color us, Bitboard target) {
-  const int* squares = pos.piece_list[us][Pt];
+template <Color Us, PieceType Pt>
+ScoredMove* list_piece_moves(const Position& pos, ScoredMove* list, Bitboard target) {
+  const int* squares = pos.piece_list[Us][Pt];
   const Bitboard occupancy = pos.pieces();
-  for (int i = 0, n = pos.piece_count[us][Pt]; i < n; ++i) {
+  for (int i = 0, n = pos.piece_count[Us][Pt]; i < n; ++i) {
     Square from = squares[i];
     list = emit_from(list, from, piece_attacks<Pt>(from, occupancy) & target);
   }
   return list;
 }
 
-ScoredMove* list_knight_to_queen_moves(const Position& pos, ScoredMove* list, Color us, Bitboard target) {
-  list = list_piece_moves<Knight>(pos, list, us, target);
-  list = list_piece_moves<Bishop>(pos, list, us, target);
-  list = list_piece_moves<Rook>(pos, list, us, target);
-  return list_piece_moves<Queen>(pos, list, us, target);
+template <Color Us>
+ScoredMove* list_knight_to_queen_moves(const Position& pos, ScoredMove* list, Bitboard target) {
+  list = list_piece_moves<Us, Knight>(pos, list, target);
+  list = list_piece_moves<Us, Bishop>(pos, list, target);
+  list = list_piece_moves<Us, Rook>(pos, list, target);
+  return list_piece_moves<Us, Queen>(pos, list, target);
 }
 
 // The step targets of a king of colour `us` (StepTargets rows are indexed by piece code).
@@ -174,7 +175,7 @@ template <Color Us>
 ScoredMove* non_evasions(const Position& pos, ScoredMove* list) {
   const Bitboard target = ~pos.pieces(Us);
   list = list_pawn_moves<Us, false>(pos, list, 0);
-  list = list_knight_to_queen_moves(pos, list, Us, target);
+  list = list_knight_to_queen_moves<Us>(pos, list, target);
   list = emit_from(list, pos.king_square(Us), king_steps(Us, pos.king_square(Us)) & target);
   return list_both_castlings<Us>(pos, list);
 }
@@ -213,7 +214,7 @@ ScoredMove* evasions(const Position& pos, ScoredMove* list) {
   const Square q = lsb(checkers);
   const Bitboard target = BetweenSquares[q][k] | SquareBits[q];
   list = list_pawn_moves<Us, true>(pos, list, target);
-  return list_knight_to_queen_moves(pos, list, Us, target);
+  return list_knight_to_queen_moves<Us>(pos, list, target);
 }
 
 template <Color Us>
@@ -227,7 +228,7 @@ ScoredMove* captures(const Position& pos, ScoredMove* list) {
   list = emit_shifted<P::Cap9>(list, shift<P::Cap9>(pawns_not7) & enemies);
   list = emit_shifted<P::Cap7>(list, shift<P::Cap7>(pawns_not7) & enemies);
   list = emit_en_passant<Us>(pos, list, pawns_not7, ~Bitboard(0));
-  list = list_knight_to_queen_moves(pos, list, Us, enemies);
+  list = list_knight_to_queen_moves<Us>(pos, list, enemies);
   return emit_from(list, pos.king_square(Us), king_steps(Us, pos.king_square(Us)) & enemies);
 }
 
@@ -241,18 +242,17 @@ ScoredMove* quiets(const Position& pos, ScoredMove* list) {
   list = emit_shifted<P::Up>(list, single);
   list = emit_shifted<2 * P::Up>(list, shift<P::Up>(single & P::Rank3) & empty);
   if (pawns7) list = emit_promotion_groups<Us, Rook, Bishop, Knight>(list, pawns7, pos.pieces(P::Them), empty);
-  list = list_knight_to_queen_moves(pos, list, Us, empty);
+  list = list_knight_to_queen_moves<Us>(pos, list, empty);
   list = emit_from(list, pos.king_square(Us), king_steps(Us, pos.king_square(Us)) & empty);
   return list_both_castlings<Us>(pos, list);
 }
 
 // Direct quiet checks of one piece type, skipping the discovered-check candidates (already listed).
-template <PieceType Pt>
-ScoredMove* direct_checks(const Position& pos, ScoredMove* list, Color us, const CheckContext& ci,
-                          Bitboard empty) {
+template <Color Us, PieceType Pt>
+ScoredMove* direct_checks(const Position& pos, ScoredMove* list, const CheckContext& ci, Bitboard empty) {
   const Bitboard check_squares = ci.check_squares[Pt] & empty;
-  const int* squares = pos.piece_list[us][Pt];
-  for (int i = 0, n = pos.piece_count[us][Pt]; i < n; ++i) {
+  const int* squares = pos.piece_list[Us][Pt];
+  for (int i = 0, n = pos.piece_count[Us][Pt]; i < n; ++i) {
     Square from = squares[i];
     if (ci.discovered_candidates & SquareBits[from]) continue;
     if constexpr (Pt != Knight)
@@ -300,10 +300,10 @@ ScoredMove* quiet_checks(const Position& pos, ScoredMove* list) {
   }
 
   // 4. Direct checks by pieces.
-  list = direct_checks<Knight>(pos, list, Us, ci, empty);
-  list = direct_checks<Bishop>(pos, list, Us, ci, empty);
-  list = direct_checks<Rook>(pos, list, Us, ci, empty);
-  list = direct_checks<Queen>(pos, list, Us, ci, empty);
+  list = direct_checks<Us, Knight>(pos, list, ci, empty);
+  list = direct_checks<Us, Bishop>(pos, list, ci, empty);
+  list = direct_checks<Us, Rook>(pos, list, ci, empty);
+  list = direct_checks<Us, Queen>(pos, list, ci, empty);
 
   // 5. Castlings that give check.
   if (pos.st->castling_rights & castling_rights_of(Us)) {
@@ -337,7 +337,7 @@ ScoredMove* list_quiet_checks(const Position& pos, ScoredMove* list) {
   return pos.side_to_move == White ? quiet_checks<White>(pos, list) : quiet_checks<Black>(pos, list);
 }
 
-bool Position::is_legal(Move m, Bitboard pinned) const {
+bool Position::is_legal_otherwise(Move m, Bitboard pinned) const {
   const Color us = side_to_move;
   const Square from = move_from(m), to = move_to(m);
   const Square k = king_square(us);
@@ -358,12 +358,12 @@ ScoredMove* list_legal_moves(const Position& pos, ScoredMove* list) {
   const Square k = pos.king_square(pos.side_to_move);
   ScoredMove* end = pos.in_check() ? list_evasions(pos, list) : list_non_evasions(pos, list);
   // Filter in place: a rejected move is replaced by the last one, and that slot is tested again.
-  // Without pins only king moves and en-passant captures can expose the king.
+  // Only king moves, en-passant captures and moves of pinned pieces can expose the king.
   ScoredMove* cursor = list;
   while (cursor != end) {
     const Move m = cursor->move;
-    const bool test = pinned || move_from(m) == k || move_kind(m) == MoveEnPassant;
-    if (test && !pos.is_legal(m, pinned))
+    const bool test = move_from(m) == k || move_kind(m) == MoveEnPassant || has_square(pinned, move_from(m));
+    if (test && !pos.is_legal_otherwise(m, pinned))
       *cursor = *--end;
     else
       ++cursor;

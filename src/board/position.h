@@ -144,15 +144,46 @@ class Position {
 
   // --- making and taking back moves ---
   Bitboard pinned_mask() const;
-  bool move_checks(Move m, const CheckContext& ci) const;
+  // Inline because the searches ask it of nearly every move and most answers are a plain "no": a
+  // normal move of a piece that stands on no check square and uncovers no line.
+  bool move_checks(Move m, const CheckContext& ci) const {
+    const Square from = move_from(m);
+    if (has_square(ci.check_squares[type_of(board[from])], move_to(m))) return true;
+    if (move_kind(m) == MoveNormal && !has_square(ci.discovered_candidates, from)) return false;
+    return move_checks_otherwise(m, ci);
+  }
+  // The rest of move_checks: discovered checks and the special move kinds, for a move that gives no
+  // direct check.
+  bool move_checks_otherwise(Move m, const CheckContext& ci) const;
   void make_move(Move m, StateRecord& ns, const CheckContext& ci, bool gives_check);
   void make_move(Move m, StateRecord& ns);
-  void take_back_move(Move m);
+  // Inline for normal moves, which are nearly all that the searches take back.
+  void take_back_move(Move m) {
+    side_to_move ^= 1;
+    if (move_kind(m) == MoveNormal) {
+      move_piece(move_to(m), move_from(m));
+      if (st->captured_type) put_piece(make_piece(side_to_move ^ 1, st->captured_type), move_to(m));
+    } else {
+      take_back_special_move(m);
+    }
+    st = st->previous;
+  }
+  // The pieces of a castling, promotion or en-passant capture put back; take_back_move has already
+  // restored the side to move and steps back the record afterwards.
+  void take_back_special_move(Move m);
   void make_null_move(NullMoveBackup& backup);
   void take_back_null_move(const NullMoveBackup& backup);
 
   // --- legality and perft ---
-  bool is_legal(Move m, Bitboard pinned) const;
+  // Inline for the common answer: a move that is not en passant, by a piece that is neither the king
+  // nor pinned, cannot expose the king.
+  bool is_legal(Move m, Bitboard pinned) const {
+    const Square from = move_from(m);
+    if (from != king_square(side_to_move) && move_kind(m) != MoveEnPassant && !has_square(pinned, from)) return true;
+    return is_legal_otherwise(m, pinned);
+  }
+  // The rest of is_legal: en passant, king moves and pinned pieces.
+  bool is_legal_otherwise(Move m, Bitboard pinned) const;
   // Leaf count of the legal-move tree, depth in half plies. An odd depth counts as the next whole ply
   // (1 as 2, 3 as 4); a depth of 0 or less is the position itself, 1 leaf. Every depth ends.
   uint64_t count_perft_leaves(Depth depth);
@@ -161,7 +192,16 @@ class Position {
   bool is_plausible(Move m) const;
   bool legal_list_contains(Move m) const;
   Value exchange_value(Move m) const;
-  bool is_rule_draw(bool skip_repetition) const;
+  // Inline for the common answer: with pawns on the board, the fifty-move count below 100 and fewer
+  // than four reversible plies (or no repetition asked for), there is no draw.
+  bool is_rule_draw(bool skip_repetition) const {
+    if (by_type[Pawn] && st->fifty_move_counter < 100 &&
+        (skip_repetition || st->fifty_move_counter < 4 || st->plies_since_null < 4))
+      return false;
+    return is_rule_draw_otherwise(skip_repetition);
+  }
+  // The whole draw test, for the positions the inline part leaves open.
+  bool is_rule_draw_otherwise(bool skip_repetition) const;
 
   // Fields, in this order; read directly by the rest of the engine.
   int board[64];
@@ -181,3 +221,32 @@ class Position {
   StateRecord* st = &start_state;
   int chess960 = 0;
 };
+
+// Pieces of `blockers_colour` that stand alone between a slider of `sliders_colour` and the square.
+inline Bitboard lone_blockers(const Position& pos, Square target, Color sliders_colour, Color blockers_colour) {
+  Bitboard sliders = (pos.pieces(sliders_colour, Rook, Queen) & EmptyBoardAttacks[Rook][target]) |
+                     (pos.pieces(sliders_colour, Bishop, Queen) & EmptyBoardAttacks[Bishop][target]);
+  Bitboard result = 0;
+  while (sliders) {
+    const Bitboard between = BetweenSquares[target][pop_lsb(sliders)] & pos.pieces();
+    if (between && !more_than_one(between) && (between & pos.pieces(blockers_colour))) result |= between;
+  }
+  return result;
+}
+
+// Inline, as the searches build one at every node and a call cost about a fifth of the work.
+inline CheckContext::CheckContext(const Position& pos) {
+  const Color us = pos.side_to_move;
+  const Color them = us ^ 1;
+  enemy_king_square = pos.king_square(them);
+  pinned = lone_blockers(pos, pos.king_square(us), them, us);
+  discovered_candidates = lone_blockers(pos, enemy_king_square, us, us);
+  check_squares[NoPieceType] = 0;
+  check_squares[Pawn] = StepTargets[make_piece(them, Pawn)][enemy_king_square];
+  check_squares[Knight] = StepTargets[Knight][enemy_king_square];
+  check_squares[Bishop] = bishop_attacks(enemy_king_square, pos.pieces());
+  check_squares[Rook] = rook_attacks(enemy_king_square, pos.pieces());
+  check_squares[Queen] = check_squares[Bishop] | check_squares[Rook];
+  check_squares[King] = 0;
+  check_squares[7] = 0;
+}

@@ -122,7 +122,7 @@ Value Position::exchange_value(Move m) const {
   return swap[0];
 }
 
-bool Position::is_rule_draw(bool skip_repetition) const {
+bool Position::is_rule_draw_otherwise(bool skip_repetition) const {
   // No pawn and at most one minor piece in all.
   if (!pieces_of_type(Pawn) &&
       st->non_pawn_material[White] + st->non_pawn_material[Black] <= MaterialWorth[0][make_piece(White, Bishop)])
