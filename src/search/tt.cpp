@@ -14,6 +14,7 @@
 #include "search/threads.h"
 
 HashTable TranspositionTable;
+ClusterArray& TableClusters = TranspositionTable;
 
 namespace {
 
@@ -135,13 +136,3 @@ void on_clear_hash(EngineOption& option) {
   if (may_apply_now(ClearHashChange)) TranspositionTable.erase_all();
 }
 
-// Called by make_move as soon as the new key is known. A cluster is one 64-byte block aligned to 64,
-// so one cache line holds it.
-void prefetch_hash_cluster(HashKey key) {
-#if VANTOREL_64BIT && defined(__GNUC__)
-  if (!TranspositionTable.clusters) return;
-  __builtin_prefetch(TranspositionTable.first_entry(key));
-#else
-  (void)key;
-#endif
-}

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "board/position.h"
 #include "board/types.h"
 
 struct EngineOption;
@@ -36,11 +37,10 @@ struct HashCluster {
   HashEntry entries[4];
 };
 
-static_assert(sizeof(HashEntry) == 16 && sizeof(HashCluster) == 64);
+static_assert(sizeof(HashEntry) == 16 && sizeof(HashCluster) == HashClusterBytes);
 
-struct HashTable {
-  uint64_t cluster_count = 0;  // a power of two once sized
-  HashCluster* clusters = nullptr;
+// The cluster count and array come from ClusterArray, which make_move reads for its prefetch.
+struct HashTable : ClusterArray {
   uint8_t generation = 0;
 
   HashTable() = default;
