@@ -23,6 +23,23 @@ constexpr std::align_val_t ClusterAlignment{64};
 // The option text behind the table in force; empty while that is still the registration default.
 std::string HashTextInForce;
 
+// A probe copies the slot as whole machine words: one relaxed load per word costs less than one per
+// field, and a copy may mix two stores either way. (A store stays field by field: packing the fields
+// into words costs more than the stores it saves.)
+using EntryWord = uintptr_t;
+constexpr int WordsPerEntry = sizeof(HashEntry) / sizeof(EntryWord);
+struct EntryWords {
+  EntryWord word[WordsPerEntry];
+};
+static_assert(sizeof(EntryWords) == sizeof(HashEntry) && alignof(HashEntry) >= alignof(EntryWord));
+
+HashEntry load_entry(const HashEntry& slot) {
+  const EntryWord* const words = reinterpret_cast<const EntryWord*>(&slot);
+  EntryWords copy;
+  for (int i = 0; i < WordsPerEntry; ++i) copy.word[i] = load_relaxed(words[i]);
+  return std::bit_cast<HashEntry>(copy);
+}
+
 // The slot that a store for a key that is not in its cluster overwrites: older generations go before
 // the current one, a candidate of the current generation or with an exact bound is kept, and a
 // shallower entry goes before a deeper one; ties keep the earlier slot.
@@ -47,14 +64,7 @@ HashEntry* HashTable::probe(HashKey key, HashEntry& found) const {
   for (int i = 0; i < 4; ++i) {
     HashEntry& slot = slots[i];
     if (load_relaxed(slot.key32) != key32) continue;
-    found.key32 = key32;
-    found.move = load_relaxed(slot.move);
-    found.bound = load_relaxed(slot.bound);
-    found.generation = load_relaxed(slot.generation);
-    found.value = load_relaxed(slot.value);
-    found.depth = load_relaxed(slot.depth);
-    found.static_eval = load_relaxed(slot.static_eval);
-    found.eval_margin = load_relaxed(slot.eval_margin);
+    found = load_entry(slot);
     return &slot;
   }
   return nullptr;

@@ -18,10 +18,11 @@ constexpr Bound BoundExact = 3;
 // The depth of entries written without a search: evaluations, stand-pat bounds, re-inserted lines.
 constexpr Depth DepthNone = -254;
 
-// One slot. Every search thread reads and writes slots without a lock, field by field through relaxed
-// atomic accesses: a reader may see fields of two different stores, which the users accept (a move is
-// validated before it is played, a wrong value costs only search quality).
-struct HashEntry {
+// One slot. Every search thread reads and writes slots without a lock, through relaxed atomic accesses
+// (of fields, or of whole words when a probe copies a slot): a reader may see fields of two different
+// stores, which the users accept (a move is validated before it is played, a wrong value costs only
+// search quality). Aligned to 8 so that a probe may read it as 64-bit words.
+struct alignas(8) HashEntry {
   uint32_t key32;  // upper half of the key; 0 marks an empty slot
   uint16_t move;
   uint8_t bound;
