@@ -17,20 +17,6 @@ void HistoryTable::clear() {
     }
 }
 
-int HistoryTable::value(Piece pc, Square to) const { return load_relaxed(history[pc][to]); }
-
-void HistoryTable::update(Piece pc, Square to, int bonus) {
-  // A plain read and write, not an atomic add: the bound is tested on the value the entry would take.
-  const int updated = load_relaxed(history[pc][to]) + bonus;
-  if (std::abs(updated) < HistoryMax) store_relaxed(history[pc][to], updated);
-}
-
-int HistoryTable::gain(Piece pc, Square to) const { return load_relaxed(gains[pc][to]); }
-
-void HistoryTable::update_gain(Piece pc, Square to, int g) {
-  store_relaxed(gains[pc][to], std::max(load_relaxed(gains[pc][to]) - 1, g));
-}
-
 namespace {
 
 // Middle-game worth by piece code; 0 for an empty square (NoPiece) and for a king.
@@ -70,10 +56,9 @@ void sort_by_score(ScoredMove* first, ScoredMove* last) {
 
 }  // namespace
 
-bool passes_exchange_test(const Position& pos, Move m) {
-  const Square from = move_from(m), to = move_to(m);
-  if (Worth[pos.piece_on(to)] >= Worth[pos.piece_on(from)]) return true;  // an empty origin is worth 0
+bool exchange_is_not_losing(const Position& pos, Move m) {
   // The exchange reads the square behind an en-passant target, which a stray code's target lacks.
+  const Square to = move_to(m);
   if (move_kind(m) == MoveEnPassant && (rank_of(to) == 0 || rank_of(to) == 7)) return false;
   return pos.exchange_value(m) >= 0;
 }
