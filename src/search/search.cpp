@@ -407,7 +407,7 @@ Value search(Position& pos, PlyRecord* ss, Value alpha, Value beta, Depth depth)
   const HashKey key = excluded ? pos.key() ^ ExclusionKey : pos.key();
   const bool in_check = pos.in_check();
   const Color us = pos.side_to_move;
-  HashEntry entry;
+  HashEntry entry{};  // read only behind a found slot, which the compiler cannot always tell
   HashEntry* slot = TranspositionTable.probe(key, entry);
   Move table_move = slot ? entry.move : NoMove;
   const Value table_value = slot ? value_from_table(entry.value, ss->ply) : 0;

@@ -23,23 +23,6 @@ constexpr std::align_val_t ClusterAlignment{64};
 // The option text behind the table in force; empty while that is still the registration default.
 std::string HashTextInForce;
 
-// A probe copies the slot as whole machine words: one relaxed load per word costs less than one per
-// field, and a copy may mix two stores either way. (A store stays field by field: packing the fields
-// into words costs more than the stores it saves.)
-using EntryWord = uintptr_t;
-constexpr int WordsPerEntry = sizeof(HashEntry) / sizeof(EntryWord);
-struct EntryWords {
-  EntryWord word[WordsPerEntry];
-};
-static_assert(sizeof(EntryWords) == sizeof(HashEntry) && alignof(HashEntry) >= alignof(EntryWord));
-
-HashEntry load_entry(const HashEntry& slot) {
-  const EntryWord* const words = reinterpret_cast<const EntryWord*>(&slot);
-  EntryWords copy;
-  for (int i = 0; i < WordsPerEntry; ++i) copy.word[i] = load_relaxed(words[i]);
-  return std::bit_cast<HashEntry>(copy);
-}
-
 // The slot that a store for a key that is not in its cluster overwrites: older generations go before
 // the current one, a candidate of the current generation or with an exact bound is kept, and a
 // shallower entry goes before a deeper one; ties keep the earlier slot.
@@ -57,18 +40,6 @@ HashEntry* replacement_slot(HashEntry* slots, uint8_t generation) {
 }
 
 }  // namespace
-
-HashEntry* HashTable::probe(HashKey key, HashEntry& found) const {
-  HashEntry* const slots = first_entry(key);
-  const uint32_t key32 = static_cast<uint32_t>(key >> 32);
-  for (int i = 0; i < 4; ++i) {
-    HashEntry& slot = slots[i];
-    if (load_relaxed(slot.key32) != key32) continue;
-    found = load_entry(slot);
-    return &slot;
-  }
-  return nullptr;
-}
 
 void HashTable::put(HashKey key, Value value, Bound bound, Depth depth, Move move, Value static_eval,
                     Value eval_margin) {
@@ -94,8 +65,6 @@ void HashTable::put(HashKey key, Value value, Bound bound, Depth depth, Move mov
   store_relaxed(target->static_eval, static_cast<int16_t>(static_eval));
   store_relaxed(target->eval_margin, static_cast<int16_t>(eval_margin));
 }
-
-void HashTable::refresh(HashEntry* slot) const { store_relaxed(slot->generation, generation); }
 
 uint64_t cluster_count_for(int megabytes) {
   const uint64_t mb = megabytes < 1 ? 1 : static_cast<uint64_t>(megabytes);

@@ -1,10 +1,12 @@
 // The transposition table shared by every search thread: clusters of four 16-byte entries.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "board/position.h"
 #include "board/types.h"
+#include "search/relaxed.h"
 
 struct EngineOption;
 
@@ -40,6 +42,21 @@ struct HashCluster {
 
 static_assert(sizeof(HashEntry) == 16 && sizeof(HashCluster) == HashClusterBytes);
 
+// A probe copies a slot as whole machine words: one relaxed load per word costs less than one per
+// field, and a copy may mix two stores either way. (A store stays field by field: packing the fields
+// into words costs more than the stores it saves.)
+inline HashEntry load_entry(const HashEntry& slot) {
+  using Word = uintptr_t;
+  struct Words {
+    Word word[sizeof(HashEntry) / sizeof(Word)];
+  };
+  static_assert(sizeof(Words) == sizeof(HashEntry) && alignof(HashEntry) >= alignof(Word));
+  const Word* words = reinterpret_cast<const Word*>(&slot);
+  Words copy;
+  for (Word& w : copy.word) w = load_relaxed(*words++);
+  return std::bit_cast<HashEntry>(copy);
+}
+
 // The cluster count and array come from ClusterArray, which make_move reads for its prefetch.
 struct HashTable : ClusterArray {
   uint8_t generation = 0;
@@ -55,12 +72,21 @@ struct HashTable : ClusterArray {
   }
   // The first slot of the key's cluster whose key32 is the key's upper half, copied into `found`;
   // null when there is none. Only key32 is compared. The copy is what the caller uses: the slot may
-  // be rewritten by another thread at any time.
-  HashEntry* probe(HashKey key, HashEntry& found) const;
+  // be rewritten by another thread at any time. Inline, as every node probes.
+  HashEntry* probe(HashKey key, HashEntry& found) const {
+    HashEntry* const slots = first_entry(key);
+    const uint32_t key32 = static_cast<uint32_t>(key >> 32);
+    for (int i = 0; i < 4; ++i) {
+      if (load_relaxed(slots[i].key32) != key32) continue;
+      found = load_entry(slots[i]);
+      return &slots[i];
+    }
+    return nullptr;
+  }
   // Stores one entry by the replacement rule; `value` is already converted where it is a search result.
   void put(HashKey key, Value value, Bound bound, Depth depth, Move move, Value static_eval, Value eval_margin);
   // Marks the slot as written in the current generation.
-  void refresh(HashEntry* slot) const;
+  void refresh(HashEntry* slot) const { store_relaxed(slot->generation, generation); }
   // Once at every search start, before any thread searches.
   void new_generation() { generation = static_cast<uint8_t>(generation + 1); }
   // Sizes the table to the largest power-of-two cluster count within the megabytes. The new array is
