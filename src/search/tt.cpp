@@ -27,14 +27,19 @@ std::string HashTextInForce;
 // the current one, a candidate of the current generation or with an exact bound is kept, and a
 // shallower entry goes before a deeper one; ties keep the earlier slot.
 HashEntry* replacement_slot(HashEntry* slots, uint8_t generation) {
+  // The choice's generation and depth are read once, when it becomes the choice.
   HashEntry* choice = &slots[0];
-  for (int i = 1; i < 4; ++i) {
-    const HashEntry& candidate = slots[i];
-    const bool choice_current = load_relaxed(choice->generation) == generation;
-    const bool candidate_kept =
-        load_relaxed(candidate.generation) == generation || load_relaxed(candidate.bound) == BoundExact;
-    const bool candidate_shallower = load_relaxed(candidate.depth) < load_relaxed(choice->depth);
-    if (2 * choice_current - 2 * candidate_kept + candidate_shallower > 0) choice = &slots[i];
+  bool choice_current = load_relaxed(choice->generation) == generation;
+  int16_t choice_depth = load_relaxed(choice->depth);
+  for (HashEntry* candidate = slots + 1; candidate != slots + 4; ++candidate) {
+    const bool candidate_current = load_relaxed(candidate->generation) == generation;
+    const bool candidate_kept = candidate_current || load_relaxed(candidate->bound) == BoundExact;
+    const int16_t candidate_depth = load_relaxed(candidate->depth);
+    if (2 * choice_current - 2 * candidate_kept + (candidate_depth < choice_depth) > 0) {
+      choice = candidate;
+      choice_current = candidate_current;
+      choice_depth = candidate_depth;
+    }
   }
   return choice;
 }
@@ -46,14 +51,15 @@ void HashTable::put(HashKey key, Value value, Bound bound, Depth depth, Move mov
   HashEntry* const slots = first_entry(key);
   const uint32_t key32 = static_cast<uint32_t>(key >> 32);
   HashEntry* target = nullptr;
-  bool keep_move = false;
-  for (int i = 0; i < 4 && !target; ++i) {
-    const uint32_t held = load_relaxed(slots[i].key32);
+  for (HashEntry* slot = slots; slot != slots + 4; ++slot) {
+    const uint32_t held = load_relaxed(slot->key32);
     if (held == 0 || held == key32) {
-      target = &slots[i];
-      keep_move = move == NoMove;  // a store without a move keeps the one known for this slot
+      target = slot;
+      break;
     }
   }
+  // A store without a move keeps the one known for its own slot, not that of another position's.
+  const bool keep_move = target && move == NoMove;
   if (!target) target = replacement_slot(slots, generation);
 
   store_relaxed(target->key32, key32);
