@@ -553,7 +553,9 @@ Value search(Position& pos, PlyRecord* ss, Value alpha, Value beta, Depth depth)
 
     if (IsRoot) announce_root_move(thread, depth, m, new_count);
 
-    const bool dangerous = is_dangerous(pos, m, gives_check);
+    // A zero-window node asks only of its quiet moves whether they are dangerous (for pruning and
+    // reductions), so it spares its captures the test.
+    const bool dangerous = (IsPv || !capture_or_promotion) && is_dangerous(pos, m, gives_check);
     Depth extension = move_extension<IsPv>(pos, m, gives_check, dangerous);
     if (singular_armed && extension == 0 && m == table_move && std::abs(table_value) < ValueKnownWin &&
         (IsPv || pos.is_legal(m, ci.pinned))) {
