@@ -144,8 +144,8 @@ void MoveOrderer::advance() {
     case GoodQuiets:
       cursor = moves;
       end_quiets = list_quiets(position, moves);
-      score_quiets();
-      end = gather_positive(moves, end_quiets);
+      // The entries behind the last positive one would stay where they are: the exchange skips them.
+      end = gather_positive(moves, score_quiets());
       sort_by_score(moves, end);
       break;
     case OtherQuiets:
@@ -184,9 +184,13 @@ void MoveOrderer::score_captures() {
   }
 }
 
-void MoveOrderer::score_quiets() {
-  for (ScoredMove* p = moves; p != end_quiets; ++p)
+ScoredMove* MoveOrderer::score_quiets() {
+  ScoredMove* after_last_positive = moves;
+  for (ScoredMove* p = moves; p != end_quiets; ++p) {
     p->score = history.value(position.piece_on(move_from(p->move)), move_to(p->move));
+    if (p->score > 0) after_last_positive = p + 1;
+  }
+  return after_last_positive;
 }
 
 void MoveOrderer::score_evasions() {

@@ -105,7 +105,8 @@ class MoveOrderer {
   // Enters the next stage and prepares its list.
   void advance();
   void score_captures();
-  void score_quiets();
+  // Returns the end of the scored quiets' part that ends with the last one of positive score.
+  ScoredMove* score_quiets();
   void score_evasions();
   // Takes the first entry with the highest score from the cursor on, swapping it to the cursor.
   Move select_best();
