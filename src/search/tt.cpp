@@ -23,54 +23,7 @@ constexpr std::align_val_t ClusterAlignment{64};
 // The option text behind the table in force; empty while that is still the registration default.
 std::string HashTextInForce;
 
-// The slot that a store for a key that is not in its cluster overwrites: older generations go before
-// the current one, a candidate of the current generation or with an exact bound is kept, and a
-// shallower entry goes before a deeper one; ties keep the earlier slot.
-HashEntry* replacement_slot(HashEntry* slots, uint8_t generation) {
-  // The choice's generation and depth are read once, when it becomes the choice.
-  HashEntry* choice = &slots[0];
-  bool choice_current = load_relaxed(choice->generation) == generation;
-  int16_t choice_depth = load_relaxed(choice->depth);
-  for (HashEntry* candidate = slots + 1; candidate != slots + 4; ++candidate) {
-    const bool candidate_current = load_relaxed(candidate->generation) == generation;
-    const bool candidate_kept = candidate_current || load_relaxed(candidate->bound) == BoundExact;
-    const int16_t candidate_depth = load_relaxed(candidate->depth);
-    if (2 * choice_current - 2 * candidate_kept + (candidate_depth < choice_depth) > 0) {
-      choice = candidate;
-      choice_current = candidate_current;
-      choice_depth = candidate_depth;
-    }
-  }
-  return choice;
-}
-
 }  // namespace
-
-void HashTable::put(HashKey key, Value value, Bound bound, Depth depth, Move move, Value static_eval,
-                    Value eval_margin) {
-  HashEntry* const slots = first_entry(key);
-  const uint32_t key32 = static_cast<uint32_t>(key >> 32);
-  HashEntry* target = nullptr;
-  for (HashEntry* slot = slots; slot != slots + 4; ++slot) {
-    const uint32_t held = load_relaxed(slot->key32);
-    if (held == 0 || held == key32) {
-      target = slot;
-      break;
-    }
-  }
-  // A store without a move keeps the one known for its own slot, not that of another position's.
-  const bool keep_move = target && move == NoMove;
-  if (!target) target = replacement_slot(slots, generation);
-
-  store_relaxed(target->key32, key32);
-  if (!keep_move) store_relaxed(target->move, static_cast<uint16_t>(move));
-  store_relaxed(target->bound, static_cast<uint8_t>(bound));
-  store_relaxed(target->generation, generation);
-  store_relaxed(target->value, static_cast<int16_t>(value));
-  store_relaxed(target->depth, static_cast<int16_t>(depth));
-  store_relaxed(target->static_eval, static_cast<int16_t>(static_eval));
-  store_relaxed(target->eval_margin, static_cast<int16_t>(eval_margin));
-}
 
 uint64_t cluster_count_for(int megabytes) {
   const uint64_t mb = megabytes < 1 ? 1 : static_cast<uint64_t>(megabytes);
