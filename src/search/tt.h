@@ -72,13 +72,15 @@ struct HashTable : ClusterArray {
   }
   // The first slot of the key's cluster whose key32 is the key's upper half, copied into `found`;
   // null when there is none. Only key32 is compared. The copy is what the caller uses: the slot may
-  // be rewritten by another thread at any time. Inline, as every node probes.
+  // be rewritten by another thread at any time, so the key is compared on the copy itself. Inline, as
+  // every node probes.
   HashEntry* probe(HashKey key, HashEntry& found) const {
     HashEntry* const slots = first_entry(key);
     const uint32_t key32 = static_cast<uint32_t>(key >> 32);
     for (int i = 0; i < 4; ++i) {
-      if (load_relaxed(slots[i].key32) != key32) continue;
-      found = load_entry(slots[i]);
+      const HashEntry copy = load_entry(slots[i]);
+      if (copy.key32 != key32) continue;
+      found = copy;
       return &slots[i];
     }
     return nullptr;
