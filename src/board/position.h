@@ -35,7 +35,10 @@ extern ClusterArray& TableClusters;
 
 // Prefetch hooks for make_move: the hash cluster of a key, and the owner's material and pawn cache
 // entries. The cluster's is inline: make_move calls it at every node, and a call of its own cost more
-// than the prefetch.
+// than the prefetch. Always inlined, since the compiler drops a call whose only effect is a prefetch.
+#if defined(__GNUC__) || defined(__clang__)
+[[gnu::always_inline]]
+#endif
 inline void prefetch_hash_cluster(HashKey key) {
 #if VANTOREL_64BIT && (defined(__GNUC__) || defined(__clang__))
   const ClusterArray& table = TableClusters;

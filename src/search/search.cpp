@@ -42,6 +42,20 @@ constexpr Depth ExchangePruningDepth = 3;
 constexpr int QuietListSize = 64;
 constexpr int64_t CurrmoveAfterMs = 2000;
 
+// Prefetches the table cluster of the position after m as soon as the move is picked: the prefetch in
+// make_move comes too late to hide the miss before the child probes. The key is an estimate (castling,
+// promotions, en passant and lost castling rights are left out); a wrong one only fetches a cluster
+// that nobody reads. Always inlined: the compiler drops a call whose only effect is a prefetch.
+[[gnu::always_inline]] inline void prefetch_entry_after(const Position& pos, Move m) {
+  const Square from = move_from(m), to = move_to(m);
+  const Color us = pos.side_to_move;
+  const PieceType mover = type_of(pos.piece_on(from)), victim = type_of(pos.piece_on(to));
+  HashKey key = pos.key() ^ SideToMoveKey ^ PieceSquareKeys[us][mover][from] ^ PieceSquareKeys[us][mover][to];
+  if (victim != NoPieceType) key ^= PieceSquareKeys[us ^ 1][victim][to];
+  if (pos.st->ep_square != NoSquare) key ^= EnPassantKeys[file_of(pos.st->ep_square)];
+  prefetch_hash_cluster(key);
+}
+
 inline bool is_mate_score(Value v) { return v >= ValueMateThreshold || v <= -ValueMateThreshold; }
 
 // Quiet as the killers and history keep it: a normal move onto an empty square, or castling.
@@ -215,6 +229,7 @@ Value quiesce(Position& pos, PlyRecord* ss, Value alpha, Value beta, Depth depth
   // 6. Move loop.
   Move m;
   while (best_value < beta && (m = orderer.pick_next()) != NoMove) {
+    prefetch_entry_after(pos, m);
     const bool gives_check = pos.move_checks(m, ci);
 
     if (!IsPv) {
@@ -544,6 +559,7 @@ Value search(Position& pos, PlyRecord* ss, Value alpha, Value beta, Depth depth)
   while (best_value < beta && (m = orderer.pick_next()) != NoMove) {
     if (cut_off_from_above(thread) || stop_signalled()) break;
     if (m == excluded) continue;
+    prefetch_entry_after(pos, m);
     if (IsRoot && std::find(RootLines.begin() + LineIndex, RootLines.end(), m) == RootLines.end()) continue;
     if (IsPv && !pos.is_legal(m, ci.pinned)) continue;
 
