@@ -1,7 +1,5 @@
 #include "search/ordering.h"
 
-#include <algorithm>
-#include <cstdlib>
 #include <utility>
 
 #include "board/movegen.h"

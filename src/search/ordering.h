@@ -11,8 +11,7 @@ constexpr int HistoryMax = 2000;
 
 // Quiet-move credit and evaluation gains by [moving piece code][target square]. Threads read and write
 // the entries concurrently; every access is a relaxed atomic one, and a lost or stale update only
-// changes move order and pruning.
-// The accessors are inline: the searches call them for nearly every move.
+// changes move order and pruning. The accessors are inline: the searches call them for nearly every move.
 struct HistoryTable {
   void clear();
   int value(Piece pc, Square to) const { return load_relaxed(history[pc][to]); }
@@ -46,7 +45,7 @@ inline bool is_capture_or_promotion(const Position& pos, Move m) {
   return (kind == MoveNormal && !pos.is_empty(move_to(m))) || kind == MovePromotion || kind == MoveEnPassant;
 }
 
-// The exchange of a move whose victim is worth less than its mover does not lose material.
+// The part of the exchange test that works out the exchange: its value is not negative.
 bool exchange_is_not_losing(const Position& pos, Move m);
 
 // Whether a move does not lose material by its exchange: the victim is worth at least the mover in

@@ -317,8 +317,8 @@ Depth move_extension(const Position& pos, Move m, bool gives_check, bool dangero
 // The pruning of a quiet move at a zero-window node: too many moves already, too far below beta for
 // its predicted depth, or a losing exchange near the leaves. Inlined into the move loops, which ask it
 // about most of their quiet moves.
-[[gnu::always_inline]] inline bool prunes_quiet_move(const Position& pos, const PlyRecord* ss, Move m, Depth depth, Depth new_depth, int count,
-                       Value beta, Move threat_move) {
+[[gnu::always_inline]] inline bool prunes_quiet_move(const Position& pos, const PlyRecord* ss, Move m, Depth depth,
+                                                     Depth new_depth, int count, Value beta, Move threat_move) {
   if (count >= move_count_limit(depth) && !(threat_move != NoMove && move_answers_threat(pos, m, threat_move)))
     return true;
   const Depth predicted = new_depth - LateMoveReductions[0][std::min(depth / 2, 63)][std::min(count, 63)];
