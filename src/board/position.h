@@ -23,9 +23,32 @@ extern const char PieceLetters[];          // " PNBRQK  pnbrqk"
 // Draws the hash keys and builds the score tables; once at start-up, after build_bitboard_tables.
 void init_position_tables();
 
+// The transposition table's cluster array, as far as make_move needs it: the table, which the board does
+// not know, is built on this record and binds TableClusters to itself.
+struct HashCluster;
+constexpr int HashClusterBytes = 64;
+struct ClusterArray {
+  uint64_t cluster_count = 0;  // a power of two once sized
+  HashCluster* clusters = nullptr;
+};
+extern ClusterArray& TableClusters;
+
 // Prefetch hooks for make_move: the hash cluster of a key, and the owner's material and pawn cache
-// entries. They live with the hash table and the thread, which the board does not know.
-void prefetch_hash_cluster(HashKey key);
+// entries. The cluster's is inline: make_move calls it at every node, and a call of its own cost more
+// than the prefetch. Always inlined, since the compiler drops a call whose only effect is a prefetch.
+#if defined(__GNUC__) || defined(__clang__)
+[[gnu::always_inline]]
+#endif
+inline void prefetch_hash_cluster(HashKey key) {
+#if VANTOREL_64BIT && (defined(__GNUC__) || defined(__clang__))
+  const ClusterArray& table = TableClusters;
+  if (!table.clusters) return;
+  const uint64_t index = (table.cluster_count - 1) & static_cast<uint32_t>(key);
+  __builtin_prefetch(reinterpret_cast<const char*>(table.clusters) + index * HashClusterBytes);
+#else
+  (void)key;
+#endif
+}
 void prefetch_thread_caches(const SearchThread* owner, HashKey material_key, HashKey pawn_key);
 
 // Per-move state. The fields from pawn_key to ep_square are copied into the next record by make_move.

@@ -1,7 +1,5 @@
 #include "search/ordering.h"
 
-#include <algorithm>
-#include <cstdlib>
 #include <utility>
 
 #include "board/movegen.h"
@@ -15,20 +13,6 @@ void HistoryTable::clear() {
       store_relaxed(history[pc][s], 0);
       store_relaxed(gains[pc][s], 0);
     }
-}
-
-int HistoryTable::value(Piece pc, Square to) const { return load_relaxed(history[pc][to]); }
-
-void HistoryTable::update(Piece pc, Square to, int bonus) {
-  // A plain read and write, not an atomic add: the bound is tested on the value the entry would take.
-  const int updated = load_relaxed(history[pc][to]) + bonus;
-  if (std::abs(updated) < HistoryMax) store_relaxed(history[pc][to], updated);
-}
-
-int HistoryTable::gain(Piece pc, Square to) const { return load_relaxed(gains[pc][to]); }
-
-void HistoryTable::update_gain(Piece pc, Square to, int g) {
-  store_relaxed(gains[pc][to], std::max(load_relaxed(gains[pc][to]) - 1, g));
 }
 
 namespace {
@@ -70,10 +54,9 @@ void sort_by_score(ScoredMove* first, ScoredMove* last) {
 
 }  // namespace
 
-bool passes_exchange_test(const Position& pos, Move m) {
-  const Square from = move_from(m), to = move_to(m);
-  if (Worth[pos.piece_on(to)] >= Worth[pos.piece_on(from)]) return true;  // an empty origin is worth 0
+bool exchange_is_not_losing(const Position& pos, Move m) {
   // The exchange reads the square behind an en-passant target, which a stray code's target lacks.
+  const Square to = move_to(m);
   if (move_kind(m) == MoveEnPassant && (rank_of(to) == 0 || rank_of(to) == 7)) return false;
   return pos.exchange_value(m) >= 0;
 }
@@ -159,8 +142,8 @@ void MoveOrderer::advance() {
     case GoodQuiets:
       cursor = moves;
       end_quiets = list_quiets(position, moves);
-      score_quiets();
-      end = gather_positive(moves, end_quiets);
+      // The entries behind the last positive one would stay where they are: the exchange skips them.
+      end = gather_positive(moves, score_quiets());
       sort_by_score(moves, end);
       break;
     case OtherQuiets:
@@ -199,9 +182,13 @@ void MoveOrderer::score_captures() {
   }
 }
 
-void MoveOrderer::score_quiets() {
-  for (ScoredMove* p = moves; p != end_quiets; ++p)
+ScoredMove* MoveOrderer::score_quiets() {
+  ScoredMove* after_last_positive = moves;
+  for (ScoredMove* p = moves; p != end_quiets; ++p) {
     p->score = history.value(position.piece_on(move_from(p->move)), move_to(p->move));
+    if (p->score > 0) after_last_positive = p + 1;
+  }
+  return after_last_positive;
 }
 
 void MoveOrderer::score_evasions() {

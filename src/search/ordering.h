@@ -3,6 +3,7 @@
 #pragma once
 
 #include "board/position.h"
+#include "search/relaxed.h"
 #include "search/search_stack.h"
 
 // Bound on history entries: an update is kept only while the new value lies strictly inside it.
@@ -10,15 +11,22 @@ constexpr int HistoryMax = 2000;
 
 // Quiet-move credit and evaluation gains by [moving piece code][target square]. Threads read and write
 // the entries concurrently; every access is a relaxed atomic one, and a lost or stale update only
-// changes move order and pruning.
+// changes move order and pruning. The accessors are inline: the searches call them for nearly every move.
 struct HistoryTable {
   void clear();
-  int value(Piece pc, Square to) const;
-  // Adds the bonus when the result stays within (-HistoryMax, HistoryMax).
-  void update(Piece pc, Square to, int bonus);
-  int gain(Piece pc, Square to) const;
+  int value(Piece pc, Square to) const { return load_relaxed(history[pc][to]); }
+  // Adds the bonus when the result stays within (-HistoryMax, HistoryMax). A plain read and write, not
+  // an atomic add: the bound is tested on the value the entry would take.
+  void update(Piece pc, Square to, int bonus) {
+    const int updated = load_relaxed(history[pc][to]) + bonus;
+    if (updated > -HistoryMax && updated < HistoryMax) store_relaxed(history[pc][to], updated);
+  }
+  int gain(Piece pc, Square to) const { return load_relaxed(gains[pc][to]); }
   // The entry becomes max(entry - 1, g).
-  void update_gain(Piece pc, Square to, int g);
+  void update_gain(Piece pc, Square to, int g) {
+    const int decayed = load_relaxed(gains[pc][to]) - 1;
+    store_relaxed(gains[pc][to], decayed > g ? decayed : g);
+  }
 
   int history[16][64];
   int gains[16][64];
@@ -37,9 +45,16 @@ inline bool is_capture_or_promotion(const Position& pos, Move m) {
   return (kind == MoveNormal && !pos.is_empty(move_to(m))) || kind == MovePromotion || kind == MoveEnPassant;
 }
 
+// The part of the exchange test that works out the exchange: its value is not negative.
+bool exchange_is_not_losing(const Position& pos, Move m);
+
 // Whether a move does not lose material by its exchange: the victim is worth at least the mover in
-// the middle game, or else the exchange value is not negative. Accepts any move code.
-bool passes_exchange_test(const Position& pos, Move m);
+// the middle game, or else the exchange value is not negative. Accepts any move code. Inline, since
+// the worth comparison alone decides most moves.
+inline bool passes_exchange_test(const Position& pos, Move m) {
+  return MaterialWorth[0][pos.piece_on(move_to(m))] >= MaterialWorth[0][pos.piece_on(move_from(m))] ||
+         exchange_is_not_losing(pos, m);  // an empty origin is worth 0
+}
 
 enum OrderStage {
   MainTableMove,
@@ -89,7 +104,8 @@ class MoveOrderer {
   // Enters the next stage and prepares its list.
   void advance();
   void score_captures();
-  void score_quiets();
+  // Returns the end of the scored quiets' part that ends with the last one of positive score.
+  ScoredMove* score_quiets();
   void score_evasions();
   // Takes the first entry with the highest score from the cursor on, swapping it to the cursor.
   Move select_best();

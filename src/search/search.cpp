@@ -42,6 +42,20 @@ constexpr Depth ExchangePruningDepth = 3;
 constexpr int QuietListSize = 64;
 constexpr int64_t CurrmoveAfterMs = 2000;
 
+// Prefetches the table cluster of the position after m as soon as the move is picked: the prefetch in
+// make_move comes too late to hide the miss before the child probes. The key is an estimate (castling,
+// promotions, en passant and lost castling rights are left out); a wrong one only fetches a cluster
+// that nobody reads. Always inlined: the compiler drops a call whose only effect is a prefetch.
+[[gnu::always_inline]] inline void prefetch_entry_after(const Position& pos, Move m) {
+  const Square from = move_from(m), to = move_to(m);
+  const Color us = pos.side_to_move;
+  const PieceType mover = type_of(pos.piece_on(from)), victim = type_of(pos.piece_on(to));
+  HashKey key = pos.key() ^ SideToMoveKey ^ PieceSquareKeys[us][mover][from] ^ PieceSquareKeys[us][mover][to];
+  if (victim != NoPieceType) key ^= PieceSquareKeys[us ^ 1][victim][to];
+  if (pos.st->ep_square != NoSquare) key ^= EnPassantKeys[file_of(pos.st->ep_square)];
+  prefetch_hash_cluster(key);
+}
+
 inline bool is_mate_score(Value v) { return v >= ValueMateThreshold || v <= -ValueMateThreshold; }
 
 // Quiet as the killers and history keep it: a normal move onto an empty square, or castling.
@@ -72,6 +86,12 @@ inline void raise_max_ply(SearchThread& thread, int ply) {
 }
 
 inline bool stop_signalled() { return CurrentSignals.stop.load(); }
+
+// Only a thread inside a split node can be cut off from above: outside one, the node searches test the
+// active split node inline instead of calling the chain walk at every move.
+inline bool cut_off_from_above(const SearchThread& thread) {
+  return thread.active_split_node.load() != nullptr && thread.cutoff_in_chain();
+}
 
 // The node limit, compared in signed 64 bits so that a negative limit stops at once.
 inline void check_node_limit(const Position& pos) {
@@ -209,6 +229,7 @@ Value quiesce(Position& pos, PlyRecord* ss, Value alpha, Value beta, Depth depth
   // 6. Move loop.
   Move m;
   while (best_value < beta && (m = orderer.pick_next()) != NoMove) {
+    prefetch_entry_after(pos, m);
     const bool gives_check = pos.move_checks(m, ci);
 
     if (!IsPv) {
@@ -294,9 +315,10 @@ Depth move_extension(const Position& pos, Move m, bool gives_check, bool dangero
 }
 
 // The pruning of a quiet move at a zero-window node: too many moves already, too far below beta for
-// its predicted depth, or a losing exchange near the leaves.
-bool prunes_quiet_move(const Position& pos, const PlyRecord* ss, Move m, Depth depth, Depth new_depth, int count,
-                       Value beta, Move threat_move) {
+// its predicted depth, or a losing exchange near the leaves. Inlined into the move loops, which ask it
+// about most of their quiet moves.
+[[gnu::always_inline]] inline bool prunes_quiet_move(const Position& pos, const PlyRecord* ss, Move m, Depth depth,
+                                                     Depth new_depth, int count, Value beta, Move threat_move) {
   if (count >= move_count_limit(depth) && !(threat_move != NoMove && move_answers_threat(pos, m, threat_move)))
     return true;
   const Depth predicted = new_depth - LateMoveReductions[0][std::min(depth / 2, 63)][std::min(count, 63)];
@@ -400,7 +422,7 @@ Value search(Position& pos, PlyRecord* ss, Value alpha, Value beta, Depth depth)
   const HashKey key = excluded ? pos.key() ^ ExclusionKey : pos.key();
   const bool in_check = pos.in_check();
   const Color us = pos.side_to_move;
-  HashEntry entry;
+  HashEntry entry{};  // read only behind a found slot, which the compiler cannot always tell
   HashEntry* slot = TranspositionTable.probe(key, entry);
   Move table_move = slot ? entry.move : NoMove;
   const Value table_value = slot ? value_from_table(entry.value, ss->ply) : 0;
@@ -535,8 +557,9 @@ Value search(Position& pos, PlyRecord* ss, Value alpha, Value beta, Depth depth)
   // 12. Move loop.
   Move m;
   while (best_value < beta && (m = orderer.pick_next()) != NoMove) {
-    if (thread.cutoff_in_chain() || stop_signalled()) break;
+    if (cut_off_from_above(thread) || stop_signalled()) break;
     if (m == excluded) continue;
+    prefetch_entry_after(pos, m);
     if (IsRoot && std::find(RootLines.begin() + LineIndex, RootLines.end(), m) == RootLines.end()) continue;
     if (IsPv && !pos.is_legal(m, ci.pinned)) continue;
 
@@ -546,7 +569,9 @@ Value search(Position& pos, PlyRecord* ss, Value alpha, Value beta, Depth depth)
 
     if (IsRoot) announce_root_move(thread, depth, m, new_count);
 
-    const bool dangerous = is_dangerous(pos, m, gives_check);
+    // A zero-window node asks only of its quiet moves whether they are dangerous (for pruning and
+    // reductions), so it spares its captures the test.
+    const bool dangerous = (IsPv || !capture_or_promotion) && is_dangerous(pos, m, gives_check);
     Depth extension = move_extension<IsPv>(pos, m, gives_check, dangerous);
     if (singular_armed && extension == 0 && m == table_move && std::abs(table_value) < ValueKnownWin &&
         (IsPv || pos.is_legal(m, ci.pinned))) {
@@ -591,7 +616,7 @@ Value search(Position& pos, PlyRecord* ss, Value alpha, Value beta, Depth depth)
 
     // Share the rest of the node with idle threads.
     if (depth >= SearchPool.min_split_depth && best_value < beta && SearchPool.has_available_worker(thread) &&
-        !stop_signalled() && !thread.cutoff_in_chain())
+        !stop_signalled() && !cut_off_from_above(thread))
       best_value = thread.open_split_node(pos, ss, alpha, beta, best_value, best_move, depth, threat_move, move_count,
                                           orderer, NT);
   }
@@ -599,7 +624,7 @@ Value search(Position& pos, PlyRecord* ss, Value alpha, Value beta, Depth depth)
   // 13. End of the node.
   if (move_count == 0) return excluded ? given_alpha : in_check ? ss->ply - ValueMate : ValueDraw;
   if (best_value == -ValueInfinite) best_value = given_alpha;
-  if (stop_signalled() || thread.cutoff_in_chain()) return best_value;
+  if (stop_signalled() || cut_off_from_above(thread)) return best_value;
 
   TranspositionTable.put(key, value_to_table(best_value, ss->ply), bound_for(best_value, given_alpha, beta), depth,
                          best_value > given_alpha ? best_move : NoMove, ss->static_eval, ss->eval_margin);

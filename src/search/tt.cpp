@@ -14,75 +14,14 @@
 #include "search/threads.h"
 
 HashTable TranspositionTable;
+ClusterArray& TableClusters = TranspositionTable;
 
 namespace {
 
 // The option text behind the table in force; empty while that is still the registration default.
 std::string HashTextInForce;
 
-// The slot that a store for a key that is not in its cluster overwrites: older generations go before
-// the current one, a candidate of the current generation or with an exact bound is kept, and a
-// shallower entry goes before a deeper one; ties keep the earlier slot.
-HashEntry* replacement_slot(HashEntry* slots, uint8_t generation) {
-  HashEntry* choice = &slots[0];
-  for (int i = 1; i < 4; ++i) {
-    const HashEntry& candidate = slots[i];
-    const bool choice_current = load_relaxed(choice->generation) == generation;
-    const bool candidate_kept =
-        load_relaxed(candidate.generation) == generation || load_relaxed(candidate.bound) == BoundExact;
-    const bool candidate_shallower = load_relaxed(candidate.depth) < load_relaxed(choice->depth);
-    if (2 * choice_current - 2 * candidate_kept + candidate_shallower > 0) choice = &slots[i];
-  }
-  return choice;
-}
-
 }  // namespace
-
-HashEntry* HashTable::probe(HashKey key, HashEntry& found) const {
-  HashEntry* const slots = first_entry(key);
-  const uint32_t key32 = static_cast<uint32_t>(key >> 32);
-  for (int i = 0; i < 4; ++i) {
-    HashEntry& slot = slots[i];
-    if (load_relaxed(slot.key32) != key32) continue;
-    found.key32 = key32;
-    found.move = load_relaxed(slot.move);
-    found.bound = load_relaxed(slot.bound);
-    found.generation = load_relaxed(slot.generation);
-    found.value = load_relaxed(slot.value);
-    found.depth = load_relaxed(slot.depth);
-    found.static_eval = load_relaxed(slot.static_eval);
-    found.eval_margin = load_relaxed(slot.eval_margin);
-    return &slot;
-  }
-  return nullptr;
-}
-
-void HashTable::put(HashKey key, Value value, Bound bound, Depth depth, Move move, Value static_eval,
-                    Value eval_margin) {
-  HashEntry* const slots = first_entry(key);
-  const uint32_t key32 = static_cast<uint32_t>(key >> 32);
-  HashEntry* target = nullptr;
-  bool keep_move = false;
-  for (int i = 0; i < 4 && !target; ++i) {
-    const uint32_t held = load_relaxed(slots[i].key32);
-    if (held == 0 || held == key32) {
-      target = &slots[i];
-      keep_move = move == NoMove;  // a store without a move keeps the one known for this slot
-    }
-  }
-  if (!target) target = replacement_slot(slots, generation);
-
-  store_relaxed(target->key32, key32);
-  if (!keep_move) store_relaxed(target->move, static_cast<uint16_t>(move));
-  store_relaxed(target->bound, static_cast<uint8_t>(bound));
-  store_relaxed(target->generation, generation);
-  store_relaxed(target->value, static_cast<int16_t>(value));
-  store_relaxed(target->depth, static_cast<int16_t>(depth));
-  store_relaxed(target->static_eval, static_cast<int16_t>(static_eval));
-  store_relaxed(target->eval_margin, static_cast<int16_t>(eval_margin));
-}
-
-void HashTable::refresh(HashEntry* slot) const { store_relaxed(slot->generation, generation); }
 
 uint64_t cluster_count_for(int megabytes) {
   const uint64_t mb = megabytes < 1 ? 1 : static_cast<uint64_t>(megabytes);
@@ -133,13 +72,3 @@ void on_clear_hash(EngineOption& option) {
   if (may_apply_now(ClearHashChange)) TranspositionTable.erase_all();
 }
 
-// Called by make_move as soon as the new key is known. A cluster is one 64-byte block aligned to 64,
-// so one cache line holds it.
-void prefetch_hash_cluster(HashKey key) {
-#if VANTOREL_64BIT && defined(__GNUC__)
-  if (!TranspositionTable.clusters) return;
-  __builtin_prefetch(TranspositionTable.first_entry(key));
-#else
-  (void)key;
-#endif
-}

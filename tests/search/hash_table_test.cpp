@@ -231,7 +231,7 @@ TEST(HashTable, MateScoresCountFromTheStoredPosition) {
   ClusterFixture f;
   f.table.put(cluster_key(1), value_to_table(ValueMate - 8, 3), BoundExact, 10, NoMove, 0, 0);
   f.table.put(cluster_key(2), value_to_table(-ValueMate + 8, 3), BoundExact, 10, NoMove, 0, 0);
-  HashEntry copy;
+  HashEntry copy{};
   ASSERT_NE(f.table.probe(cluster_key(1), copy), nullptr);
   EXPECT_EQ(value_from_table(copy.value, 9), ValueMate - 14);
   ASSERT_NE(f.table.probe(cluster_key(2), copy), nullptr);
