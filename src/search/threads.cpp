@@ -29,6 +29,10 @@ struct DeferredChanges {
 };
 DeferredChanges Deferred;  // the command loop's thread alone touches it
 
+// How long an idle thread polls before it blocks: about as long as a blocked thread takes to wake
+// (some 20 to 40 microseconds here), so that polling never wastes more than a wake-up would cost.
+constexpr int IdleSpins = 1000;
+
 void thread_entry(void* argument) {
   SearchThread* thread = static_cast<SearchThread*>(argument);
   (thread->*thread->start_routine)();
@@ -134,20 +138,27 @@ void SearchThread::worker_loop() {
   // Called by open_split_node, the thread is the master of its newest split node and returns once
   // every slave has left it; meanwhile it may be booked by one of those slaves.
   SplitNode* const own = split_node_count ? active_split_node.load() : nullptr;
+  auto own_node_done = [own] { return own && own->slaves_mask.load() == 0; };
   for (;;) {
-    if (own && own->slaves_mask.load() == 0) return;
+    if (own_node_done()) return;
 
-    while (sleeping || exiting || (!searching && SearchPool.use_sleeping_threads)) {
+    // Without sleeping threads an idle thread polls a while first: half of all bookings come within
+    // tens of microseconds, sooner than a blocked thread wakes. Then it blocks too, so that an idle
+    // thread never holds a processor that a searching thread (ours or another process's) could use;
+    // a booking and the last slave to leave a node always signal.
+    if (!searching && !SearchPool.use_sleeping_threads)
+      spin_while([&] { return !searching && !sleeping && !exiting && !own_node_done(); }, IdleSpins);
+    while (sleeping || exiting || !searching) {
       if (exiting) return;
       lock.lock();
-      if (own && own->slaves_mask.load() == 0) {
+      if (own_node_done()) {
         lock.unlock();
         break;
       }
       if ((sleeping || !searching) && !exiting) wake_event.wait(lock);
       lock.unlock();
     }
-    if (!searching) continue;  // without sleeping threads an idle worker polls
+    if (!searching) continue;
 
     SearchPool.pool_lock.lock();
     SplitNode* const sp = active_split_node;
@@ -165,8 +176,7 @@ void SearchThread::worker_loop() {
     searching = false;
     sp->slaves_mask = sp->slaves_mask & ~(uint64_t{1} << index);  // changed only under the node's lock
     sp->nodes += pos.nodes;
-    if (SearchPool.use_sleeping_threads && this != sp->master && sp->slaves_mask.load() == 0)
-      sp->master->wake_up();
+    if (this != sp->master && sp->slaves_mask.load() == 0) sp->master->wake_up();
     sp->lock.unlock();
   }
 }
@@ -206,7 +216,7 @@ Value SearchThread::open_split_node(Position& pos, PlyRecord* ss, Value alpha, V
     t->active_split_node = &sp;
     t->searching = true;
     ++threads_at_node;
-    if (SearchPool.use_sleeping_threads) t->wake_up();
+    t->wake_up();
   }
   split_node_count = count + 1;
   SearchPool.pool_lock.unlock();
