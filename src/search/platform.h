@@ -2,6 +2,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -14,6 +15,10 @@ inline void cpu_relax() {
   __asm__ __volatile__("yield");
 #endif
 }
+
+// The unit in which processors keep caches coherent. Data that one thread changes often and others
+// read is kept apart from other shared data by this, so that a write does not evict unrelated readers.
+constexpr std::size_t CacheLineSize = 64;
 
 // Tests `waiting` up to `spins` times, pausing between tests; true when it stopped holding.
 template <class Condition>
