@@ -208,6 +208,10 @@ Value SearchThread::open_split_node(Position& pos, PlyRecord* ss, Value alpha, V
 
   sp.lock.lock();
   SearchPool.pool_lock.lock();
+  // The booked threads are signalled once both locks are released: waking a blocked thread is a
+  // system call, and every thread that opens or joins a split waits for the pool lock meanwhile. A
+  // booked slave cannot leave before it is signalled or sees its flag, so the node waits for it.
+  SearchThread* booked[64];  // one thread per bit of the slaves mask at most
   int threads_at_node = 1;
   for (auto& t : SearchPool.threads) {
     if (threads_at_node >= SearchPool.max_threads_per_split_node) break;
@@ -215,12 +219,13 @@ Value SearchThread::open_split_node(Position& pos, PlyRecord* ss, Value alpha, V
     sp.slaves_mask = sp.slaves_mask | (uint64_t{1} << t->index);
     t->active_split_node = &sp;
     t->searching = true;
+    booked[threads_at_node - 1] = t.get();
     ++threads_at_node;
-    t->wake_up();
   }
   split_node_count = count + 1;
   SearchPool.pool_lock.unlock();
   sp.lock.unlock();
+  for (int i = 0; i < threads_at_node - 1; ++i) booked[i]->wake_up();
 
   if (threads_at_node > 1) worker_loop();
 
