@@ -29,8 +29,8 @@ struct DeferredChanges {
 };
 DeferredChanges Deferred;  // the command loop's thread alone touches it
 
-// How long an idle thread polls before it blocks: about as long as a blocked thread takes to wake
-// (some 20 to 40 microseconds here), so that polling never wastes more than a wake-up would cost.
+// How long an idle thread polls before it blocks: some 20 microseconds of pauses here, about what a
+// blocked thread takes to wake, so that polling never wastes much more than a wake-up would cost.
 constexpr int IdleSpins = 1000;
 
 void thread_entry(void* argument) {
