@@ -145,9 +145,16 @@ void SearchThread::worker_loop() {
     // Without sleeping threads an idle thread polls a while first: half of all bookings come within
     // tens of microseconds, sooner than a blocked thread wakes. Then it blocks too, so that an idle
     // thread never holds a processor that a searching thread (ours or another process's) could use;
-    // a booking and the last slave to leave a node always signal.
-    if (!searching && !SearchPool.use_sleeping_threads)
-      spin_while([&] { return !searching && !sleeping && !exiting && !own_node_done(); }, IdleSpins);
+    // a booking and the last slave to leave a node always signal. A pool smaller than the machine
+    // leaves processors unused: as many idle threads as those poll on until booked, which spares
+    // them the wake-up.
+    if (!searching && !SearchPool.use_sleeping_threads) {
+      auto idle = [&] { return !searching && !sleeping && !exiting && !own_node_done(); };
+      if (!spin_while(idle, IdleSpins) && SearchPool.claim_steady_poll()) {
+        while (idle()) cpu_relax();
+        SearchPool.release_steady_poll();
+      }
+    }
     while (sleeping || exiting || !searching) {
       if (exiting) return;
       lock.lock();
@@ -261,8 +268,15 @@ void WorkerPool::apply_thread_settings() {
   min_split_depth = 2 * option_value("Min Split Depth");
   use_sleeping_threads = option_value("Use Sleeping Threads") != 0;
   const size_t wanted = static_cast<size_t>(std::max(option_value("Threads"), 1));
+  steady_poller_limit = std::max(processor_count() - static_cast<int>(wanted), 0);
   while (threads.size() < wanted) threads.push_back(std::make_unique<SearchThread>(&SearchThread::worker_loop));
   while (threads.size() > wanted) threads.pop_back();
+}
+
+bool WorkerPool::claim_steady_poll() {
+  if (steady_pollers.fetch_add(1, std::memory_order_relaxed) < steady_poller_limit) return true;
+  release_steady_poll();
+  return false;
 }
 
 bool WorkerPool::has_available_worker(const SearchThread& master) const {
