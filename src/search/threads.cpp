@@ -183,6 +183,8 @@ void SearchThread::worker_loop() {
     searching = false;
     sp->slaves_mask = sp->slaves_mask & ~(uint64_t{1} << index);  // changed only under the node's lock
     sp->nodes += pos.nodes;
+    // Under the node's lock: once it is released the master may close the node, the search may end
+    // and the master be destroyed, so a later signal could reach a thread that no longer exists.
     if (this != sp->master && sp->slaves_mask.load() == 0) sp->master->wake_up();
     sp->lock.unlock();
   }
