@@ -29,6 +29,10 @@ struct DeferredChanges {
 };
 DeferredChanges Deferred;  // the command loop's thread alone touches it
 
+// How long an idle thread polls before it blocks: some 20 microseconds of pauses here, about what a
+// blocked thread takes to wake, so that polling never wastes much more than a wake-up would cost.
+constexpr int IdleSpins = 1000;
+
 void thread_entry(void* argument) {
   SearchThread* thread = static_cast<SearchThread*>(argument);
   (thread->*thread->start_routine)();
@@ -136,20 +140,34 @@ void SearchThread::worker_loop() {
   // Called by open_split_node, the thread is the master of its newest split node and returns once
   // every slave has left it; meanwhile it may be booked by one of those slaves.
   SplitNode* const own = split_node_count ? active_split_node.load() : nullptr;
+  auto own_node_done = [own] { return own && own->slaves_mask.load() == 0; };
   for (;;) {
-    if (own && own->slaves_mask.load() == 0) return;
+    if (own_node_done()) return;
 
-    while (sleeping || exiting || (!searching && SearchPool.use_sleeping_threads)) {
+    // Without sleeping threads an idle thread polls a while first: half of all bookings come within
+    // tens of microseconds, sooner than a blocked thread wakes. Then it blocks too, so that an idle
+    // thread never holds a processor that a searching thread (ours or another process's) could use;
+    // a booking and the last slave to leave a node always signal. A pool smaller than the machine
+    // leaves processors unused: as many idle threads as those poll on until booked, which spares
+    // them the wake-up.
+    if (!searching && !SearchPool.use_sleeping_threads) {
+      auto idle = [&] { return !searching && !sleeping && !exiting && !own_node_done(); };
+      if (!spin_while(idle, IdleSpins) && SearchPool.claim_steady_poll()) {
+        while (idle()) cpu_relax();
+        SearchPool.release_steady_poll();
+      }
+    }
+    while (sleeping || exiting || !searching) {
       if (exiting) return;
       lock.lock();
-      if (own && own->slaves_mask.load() == 0) {
+      if (own_node_done()) {
         lock.unlock();
         break;
       }
       if ((sleeping || !searching) && !exiting) wake_event.wait(lock);
       lock.unlock();
     }
-    if (!searching) continue;  // without sleeping threads an idle worker polls
+    if (!searching) continue;
 
     SearchPool.pool_lock.lock();
     SplitNode* const sp = active_split_node;
@@ -167,8 +185,9 @@ void SearchThread::worker_loop() {
     searching = false;
     sp->slaves_mask = sp->slaves_mask & ~(uint64_t{1} << index);  // changed only under the node's lock
     sp->nodes += pos.nodes;
-    if (SearchPool.use_sleeping_threads && this != sp->master && sp->slaves_mask.load() == 0)
-      sp->master->wake_up();
+    // Under the node's lock: once it is released the master may close the node, the search may end
+    // and the master be destroyed, so a later signal could reach a thread that no longer exists.
+    if (this != sp->master && sp->slaves_mask.load() == 0) sp->master->wake_up();
     sp->lock.unlock();
   }
 }
@@ -200,6 +219,10 @@ Value SearchThread::open_split_node(Position& pos, PlyRecord* ss, Value alpha, V
 
   sp.lock.lock();
   SearchPool.pool_lock.lock();
+  // The booked threads are signalled once both locks are released: waking a blocked thread is a
+  // system call, and every thread that opens or joins a split waits for the pool lock meanwhile. A
+  // booked slave cannot leave before it is signalled or sees its flag, so the node waits for it.
+  SearchThread* booked[64];  // one thread per bit of the slaves mask at most
   int threads_at_node = 1;
   for (auto& t : SearchPool.threads) {
     if (threads_at_node >= SearchPool.max_threads_per_split_node) break;
@@ -207,12 +230,13 @@ Value SearchThread::open_split_node(Position& pos, PlyRecord* ss, Value alpha, V
     sp.slaves_mask = sp.slaves_mask | (uint64_t{1} << t->index);
     t->active_split_node = &sp;
     t->searching = true;
+    booked[threads_at_node - 1] = t.get();
     ++threads_at_node;
-    if (SearchPool.use_sleeping_threads) t->wake_up();
   }
   split_node_count = count + 1;
   SearchPool.pool_lock.unlock();
   sp.lock.unlock();
+  for (int i = 0; i < threads_at_node - 1; ++i) booked[i]->wake_up();
 
   if (threads_at_node > 1) worker_loop();
 
@@ -252,8 +276,15 @@ void WorkerPool::apply_thread_settings() {
   min_split_depth = 2 * option_value("Min Split Depth");
   use_sleeping_threads = option_value("Use Sleeping Threads") != 0;
   const size_t wanted = static_cast<size_t>(std::max(option_value("Threads"), 1));
+  steady_poller_limit = std::max(processor_count() - static_cast<int>(wanted), 0);
   while (threads.size() < wanted) threads.push_back(std::make_unique<SearchThread>(&SearchThread::worker_loop));
   while (threads.size() > wanted) threads.pop_back();
+}
+
+bool WorkerPool::claim_steady_poll() {
+  if (steady_pollers.fetch_add(1, std::memory_order_relaxed) < steady_poller_limit) return true;
+  release_steady_poll();
+  return false;
 }
 
 bool WorkerPool::has_available_worker(const SearchThread& master) const {

@@ -55,6 +55,8 @@ constexpr int MaxSplitNodesPerThread = 8;
 // A node shared by its master and the slaves it booked. The lock guards the orderer and the fields
 // that the threads change; the mask, the cutoff flag and alpha are also read without it.
 struct SplitNode {
+  // Set when the node opens. Every thread below the node reads the parent link and the cutoff flag at
+  // every move; they sit on lines apart from the lock, which each thread at the node takes twice a move.
   const Position* master_position;
   PlyRecord* master_ply;
   Depth depth;
@@ -64,14 +66,16 @@ struct SplitNode {
   Move threat_move;
   MoveOrderer* orderer;
   SplitNode* parent;
-  Mutex lock;
+  RelaxedAtomic<bool> cutoff{false};
+
+  // Changed at every move, under the lock.
+  alignas(CacheLineSize) Mutex lock;
   RelaxedAtomic<uint64_t> slaves_mask{0};  // bit i: the thread of index i searches here
   uint64_t nodes;
   RelaxedAtomic<Value> alpha{0};
   Value best_value;
   Move best_move;
   int move_count;
-  RelaxedAtomic<bool> cutoff{false};
 };
 
 // One operating-system thread with the evaluation caches it owns. The flags are polled without the
@@ -119,7 +123,9 @@ struct SearchThread {
   StartRoutine start_routine;
 
   // --- what each split changes ---
-  RelaxedAtomic<SplitNode*> active_split_node{nullptr};
+  // Read by this thread at every move and by every thread that looks for a slave; on a line of their
+  // own, away from the lock and the seldepth counter.
+  alignas(CacheLineSize) RelaxedAtomic<SplitNode*> active_split_node{nullptr};
   RelaxedAtomic<int> split_node_count{0};
   RelaxedAtomic<bool> searching{false};
   RelaxedAtomic<bool> sleeping{true};
@@ -130,11 +136,17 @@ struct SearchThread {
 struct WorkerPool {
   std::vector<std::unique_ptr<SearchThread>> threads;
   std::unique_ptr<SearchThread> timer;
-  Mutex pool_lock;
+  // Taken at every split and by every thread that joins one: on lines of its own, so that its traffic
+  // does not evict the settings and the thread array, which every node that may split reads.
+  alignas(CacheLineSize) Mutex pool_lock;
   WakeEvent pool_event;  // waited on with the main search thread's lock; signalled whenever it is idle
-  int min_split_depth = 0;  // half plies
+  alignas(CacheLineSize) int min_split_depth = 0;  // half plies
   int max_threads_per_split_node = 0;
   RelaxedAtomic<bool> use_sleeping_threads{false};  // also read by idle workers while they poll
+  // Idle threads that may poll until they are booked: the processors that the pool leaves unused.
+  RelaxedAtomic<int> steady_poller_limit{0};
+  // Changed by idle threads as they start and stop polling: apart from the settings above.
+  alignas(CacheLineSize) std::atomic<int> steady_pollers{0};
   // The command loop runs one command from the command line: no "stop" or "ponderhit" can follow.
   bool command_line_mode = false;
 
@@ -150,6 +162,10 @@ struct WorkerPool {
   // Reads the thread options and grows or shrinks the pool. Only while no search runs.
   void apply_thread_settings();
   bool has_available_worker(const SearchThread& master) const;
+  // Whether an idle thread may poll until it is booked; a thread that was told so calls
+  // release_steady_poll when it stops.
+  bool claim_steady_poll();
+  void release_steady_poll() { steady_pollers.fetch_sub(1, std::memory_order_relaxed); }
 
   // Returns once no search runs: a search with a depth, node or time limit runs to its end, an
   // infinite or pondering one is stopped first. Then applies the settings that changed meanwhile.
