@@ -21,16 +21,6 @@ inline void cpu_relax() {
 // read is kept apart from other shared data by this, so that a write does not evict unrelated readers.
 constexpr std::size_t CacheLineSize = 64;
 
-// Tests `waiting` up to `spins` times, pausing between tests; true when it stopped holding.
-template <class Condition>
-bool spin_while(Condition waiting, int spins) {
-  for (int i = 0; i < spins; ++i) {
-    if (!waiting()) return true;
-    cpu_relax();
-  }
-  return !waiting();
-}
-
 // A mutual-exclusion lock; usable with std::lock_guard. A taker that finds it held spins a while
 // before it blocks: the split-node and pool locks are held only to take a move, merge a result or book
 // a thread, far shorter than a sleep and wake-up in the kernel, which would leave the taker idle.

@@ -29,10 +29,6 @@ struct DeferredChanges {
 };
 DeferredChanges Deferred;  // the command loop's thread alone touches it
 
-// How long an idle thread polls before it blocks: some 20 microseconds of pauses here, about what a
-// blocked thread takes to wake, so that polling never wastes much more than a wake-up would cost.
-constexpr int IdleSpins = 1000;
-
 void thread_entry(void* argument) {
   SearchThread* thread = static_cast<SearchThread*>(argument);
   (thread->*thread->start_routine)();
@@ -144,20 +140,7 @@ void SearchThread::worker_loop() {
   for (;;) {
     if (own_node_done()) return;
 
-    // Without sleeping threads an idle thread polls a while first: half of all bookings come within
-    // tens of microseconds, sooner than a blocked thread wakes. Then it blocks too, so that an idle
-    // thread never holds a processor that a searching thread (ours or another process's) could use;
-    // a booking and the last slave to leave a node always signal. A pool smaller than the machine
-    // leaves processors unused: as many idle threads as those poll on until booked, which spares
-    // them the wake-up.
-    if (!searching && !SearchPool.use_sleeping_threads) {
-      auto idle = [&] { return !searching && !sleeping && !exiting && !own_node_done(); };
-      if (!spin_while(idle, IdleSpins) && SearchPool.claim_steady_poll()) {
-        while (idle()) cpu_relax();
-        SearchPool.release_steady_poll();
-      }
-    }
-    while (sleeping || exiting || !searching) {
+    while (sleeping || exiting || (!searching && SearchPool.use_sleeping_threads)) {
       if (exiting) return;
       lock.lock();
       if (own_node_done()) {
@@ -167,7 +150,12 @@ void SearchThread::worker_loop() {
       if ((sleeping || !searching) && !exiting) wake_event.wait(lock);
       lock.unlock();
     }
-    if (!searching) continue;
+    // Without sleeping threads an idle worker polls, so that a booked worker starts at once. The
+    // pause keeps the poll from flooding the lines it reads, which searching threads write.
+    if (!searching) {
+      cpu_relax();
+      continue;
+    }
 
     SearchPool.pool_lock.lock();
     SplitNode* const sp = active_split_node;
@@ -187,7 +175,8 @@ void SearchThread::worker_loop() {
     sp->nodes += pos.nodes;
     // Under the node's lock: once it is released the master may close the node, the search may end
     // and the master be destroyed, so a later signal could reach a thread that no longer exists.
-    if (this != sp->master && sp->slaves_mask.load() == 0) sp->master->wake_up();
+    if (SearchPool.use_sleeping_threads && this != sp->master && sp->slaves_mask.load() == 0)
+      sp->master->wake_up();
     sp->lock.unlock();
   }
 }
@@ -219,9 +208,9 @@ Value SearchThread::open_split_node(Position& pos, PlyRecord* ss, Value alpha, V
 
   sp.lock.lock();
   SearchPool.pool_lock.lock();
-  // The booked threads are signalled once both locks are released: waking a blocked thread is a
-  // system call, and every thread that opens or joins a split waits for the pool lock meanwhile. A
-  // booked slave cannot leave before it is signalled or sees its flag, so the node waits for it.
+  // With sleeping threads the booked ones are signalled once both locks are released: waking a
+  // blocked thread is a system call, and every thread that opens or joins a split waits for the pool
+  // lock meanwhile. A booked slave cannot leave before it sees its flag, so the node waits for it.
   SearchThread* booked[64];  // one thread per bit of the slaves mask at most
   int threads_at_node = 1;
   for (auto& t : SearchPool.threads) {
@@ -236,7 +225,8 @@ Value SearchThread::open_split_node(Position& pos, PlyRecord* ss, Value alpha, V
   split_node_count = count + 1;
   SearchPool.pool_lock.unlock();
   sp.lock.unlock();
-  for (int i = 0; i < threads_at_node - 1; ++i) booked[i]->wake_up();
+  if (SearchPool.use_sleeping_threads)
+    for (int i = 0; i < threads_at_node - 1; ++i) booked[i]->wake_up();
 
   if (threads_at_node > 1) worker_loop();
 
@@ -276,15 +266,8 @@ void WorkerPool::apply_thread_settings() {
   min_split_depth = 2 * option_value("Min Split Depth");
   use_sleeping_threads = option_value("Use Sleeping Threads") != 0;
   const size_t wanted = static_cast<size_t>(std::max(option_value("Threads"), 1));
-  steady_poller_limit = std::max(processor_count() - static_cast<int>(wanted), 0);
   while (threads.size() < wanted) threads.push_back(std::make_unique<SearchThread>(&SearchThread::worker_loop));
   while (threads.size() > wanted) threads.pop_back();
-}
-
-bool WorkerPool::claim_steady_poll() {
-  if (steady_pollers.fetch_add(1, std::memory_order_relaxed) < steady_poller_limit) return true;
-  release_steady_poll();
-  return false;
 }
 
 bool WorkerPool::has_available_worker(const SearchThread& master) const {

@@ -143,10 +143,6 @@ struct WorkerPool {
   alignas(CacheLineSize) int min_split_depth = 0;  // half plies
   int max_threads_per_split_node = 0;
   RelaxedAtomic<bool> use_sleeping_threads{false};  // also read by idle workers while they poll
-  // Idle threads that may poll until they are booked: the processors that the pool leaves unused.
-  RelaxedAtomic<int> steady_poller_limit{0};
-  // Changed by idle threads as they start and stop polling: apart from the settings above.
-  alignas(CacheLineSize) std::atomic<int> steady_pollers{0};
   // The command loop runs one command from the command line: no "stop" or "ponderhit" can follow.
   bool command_line_mode = false;
 
@@ -162,10 +158,6 @@ struct WorkerPool {
   // Reads the thread options and grows or shrinks the pool. Only while no search runs.
   void apply_thread_settings();
   bool has_available_worker(const SearchThread& master) const;
-  // Whether an idle thread may poll until it is booked; a thread that was told so calls
-  // release_steady_poll when it stops.
-  bool claim_steady_poll();
-  void release_steady_poll() { steady_pollers.fetch_sub(1, std::memory_order_relaxed); }
 
   // Returns once no search runs: a search with a depth, node or time limit runs to its end, an
   // infinite or pondering one is stopped first. Then applies the settings that changed meanwhile.
