@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <new>
 
 namespace {
 
@@ -52,11 +51,11 @@ int imbalance_side_value(const int own_counts[8], const int their_counts[8]) {
 
 // Zero-filled. An entry is only asked for keys whose low bits are its index, so the zero key of an
 // unused entry can match none, except in entry 0, which holds key 1 instead; the bare-kings key 0 is
-// then computed like any other.
+// then computed like any other. Without the memory the table stays null, and the owning thread
+// reports that it cannot be made.
 MaterialCache::MaterialCache()
     : table(static_cast<MaterialRecord*>(std::calloc(Size, sizeof(MaterialRecord))), std::free) {
-  if (!table) throw std::bad_alloc();
-  table[0].key = 1;
+  if (table) table[0].key = 1;
 }
 
 MaterialRecord* MaterialCache::fill(const Position& pos, MaterialRecord* e) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <new>
 
 #include "eval/evaluate.h"
 
@@ -188,11 +187,11 @@ template PhaseScore PawnRecord::refresh_king_safety<Black>(const Position&, Squa
 
 // Zero-filled. An entry is only asked for keys whose low bits are its index, so the zero key of an
 // unused entry can match none, except in entry 0, which holds key 1 instead; the pawnless key 0 is
-// then computed like any other.
+// then computed like any other. Without the memory the table stays null, and the owning thread
+// reports that it cannot be made.
 PawnCache::PawnCache()
     : table(static_cast<PawnRecord*>(std::calloc(Size, sizeof(PawnRecord))), std::free) {
-  if (!table) throw std::bad_alloc();
-  table[0].key = 1;
+  if (table) table[0].key = 1;
 }
 
 PawnRecord& PawnCache::fill(const Position& pos, PawnRecord& e) {

@@ -81,7 +81,8 @@ int64_t search_elapsed_ms() { return monotonic_ms() - SearchStartTime; }
 
 SearchThread::SearchThread(StartRoutine routine) : index(SearchPool.threads.size()), start_routine(routine) {
   sleeping = routine != &SearchThread::main_search_loop;
-  if (!native.start(thread_entry, this)) {
+  // A thread without its caches could not evaluate: it counts as a thread that cannot be made.
+  if (!material_cache.table || !pawn_cache.table || !native.start(thread_entry, this)) {
     std::cerr << "Failed to create thread number " << index << std::endl;
     exit_after_fatal_error();
   }
