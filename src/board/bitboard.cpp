@@ -171,7 +171,7 @@ void build_square_tables() {
   for (int v = 0; v < 256; ++v) ByteBitCount[v] = static_cast<uint8_t>(std::popcount(static_cast<unsigned>(v)));
   for (Square s = 0; s < 64; ++s) SquareBits[s] = Bitboard(1) << s;
 
-  for (File f = 0; f < 8; ++f) FileMask[f] = 0x0101010101010101ull << f;
+  for (File f = 0; f < 8; ++f) FileMask[f] = FileABits << f;
   for (File f = 0; f < 8; ++f) {
     AdjacentFilesMask[f] = (f > 0 ? FileMask[f - 1] : 0) | (f < 7 ? FileMask[f + 1] : 0);
     FileAndNeighboursMask[f] = FileMask[f] | AdjacentFilesMask[f];

@@ -121,6 +121,10 @@ inline bool more_than_one(Bitboard b) { return (b & (b - 1)) != 0; }
 // Membership by a shift: one bit test, where SquareBits[s] costs a table load.
 inline bool has_square(Bitboard b, Square s) { return (b >> s) & 1; }
 
+// The a and h files, for shifts that must not wrap around the board's edge.
+constexpr Bitboard FileABits = 0x0101010101010101ULL;
+constexpr Bitboard FileHBits = FileABits << 7;
+
 // Squares whose file and rank indices add up to an even number: a1 is dark.
 constexpr Bitboard DarkSquares = 0xAA55AA55AA55AA55ULL;
 inline bool is_dark(Square s) { return (DarkSquares >> s) & 1; }

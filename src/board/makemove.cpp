@@ -40,14 +40,6 @@ inline void shift_castling_pieces(Position& pos, Color us, Square king_from, Squ
   pos.piece_list[us][Rook][rook_slot] = rook_to;
 }
 
-inline void prefetch_for_hash(HashKey key) {
-#if VANTOREL_64BIT
-  prefetch_hash_cluster(key);
-#else
-  (void)key;
-#endif
-}
-
 }  // namespace
 
 Bitboard Position::pinned_mask() const { return lone_blockers(*this, king_square(side_to_move), side_to_move ^ 1, side_to_move); }
@@ -162,7 +154,7 @@ void Position::make_move(Move m, StateRecord& ns, const CheckContext& ci, bool g
     }
   }
 
-  prefetch_for_hash(key);
+  prefetch_hash_cluster(key);
 
   move_piece(from, to);
 
@@ -249,7 +241,7 @@ void Position::make_null_move(NullMoveBackup& backup) {
   ++st->fifty_move_counter;
   st->ep_square = NoSquare;
   st->plies_since_null = 0;
-  prefetch_for_hash(st->key);
+  prefetch_hash_cluster(st->key);
 }
 
 void Position::take_back_null_move(const NullMoveBackup& backup) {

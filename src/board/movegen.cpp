@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr Bitboard FileABits = 0x0101010101010101ULL;
-constexpr Bitboard FileHBits = FileABits << 7;
 constexpr Bitboard Rank1Bits = 0xFFULL;
 
 constexpr Bitboard rank_bits(Rank r) { return Rank1Bits << (8 * r); }
@@ -358,12 +356,11 @@ ScoredMove* list_legal_moves(const Position& pos, ScoredMove* list) {
   const Square k = pos.king_square(pos.side_to_move);
   ScoredMove* end = pos.in_check() ? list_evasions(pos, list) : list_non_evasions(pos, list);
   // Filter in place: a rejected move is replaced by the last one, and that slot is tested again.
-  // Only king moves, en-passant captures and moves of pinned pieces can expose the king.
+  // The king square is read once for the whole list.
   ScoredMove* cursor = list;
   while (cursor != end) {
     const Move m = cursor->move;
-    const bool test = move_from(m) == k || move_kind(m) == MoveEnPassant || has_square(pinned, move_from(m));
-    if (test && !pos.is_legal_otherwise(m, pinned))
+    if (may_expose_king(m, k, pinned) && !pos.is_legal_otherwise(m, pinned))
       *cursor = *--end;
     else
       ++cursor;

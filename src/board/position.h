@@ -30,6 +30,9 @@ constexpr int HashClusterBytes = 64;
 struct ClusterArray {
   uint64_t cluster_count = 0;  // a power of two once sized
   HashCluster* clusters = nullptr;
+
+  // The low half of the key picks the cluster.
+  uint64_t index_of(HashKey key) const { return (cluster_count - 1) & static_cast<uint32_t>(key); }
 };
 extern ClusterArray& TableClusters;
 
@@ -43,8 +46,7 @@ inline void prefetch_hash_cluster(HashKey key) {
 #if VANTOREL_64BIT && (defined(__GNUC__) || defined(__clang__))
   const ClusterArray& table = TableClusters;
   if (!table.clusters) return;
-  const uint64_t index = (table.cluster_count - 1) & static_cast<uint32_t>(key);
-  __builtin_prefetch(reinterpret_cast<const char*>(table.clusters) + index * HashClusterBytes);
+  __builtin_prefetch(reinterpret_cast<const char*>(table.clusters) + table.index_of(key) * HashClusterBytes);
 #else
   (void)key;
 #endif
@@ -198,13 +200,8 @@ class Position {
   void take_back_null_move(const NullMoveBackup& backup);
 
   // --- legality and perft ---
-  // Inline for the common answer: a move that is not en passant, by a piece that is neither the king
-  // nor pinned, cannot expose the king.
-  bool is_legal(Move m, Bitboard pinned) const {
-    const Square from = move_from(m);
-    if (from != king_square(side_to_move) && move_kind(m) != MoveEnPassant && !has_square(pinned, from)) return true;
-    return is_legal_otherwise(m, pinned);
-  }
+  // Inline for the common answer: a move that cannot expose its own king is legal.
+  bool is_legal(Move m, Bitboard pinned) const;
   // The rest of is_legal: en passant, king moves and pinned pieces.
   bool is_legal_otherwise(Move m, Bitboard pinned) const;
   // Leaf count of the legal-move tree, depth in half plies. An odd depth counts as the next whole ply
@@ -255,6 +252,16 @@ inline Bitboard lone_blockers(const Position& pos, Square target, Color sliders_
     if (between && !more_than_one(between) && (between & pos.pieces(blockers_colour))) result |= between;
   }
   return result;
+}
+
+// Only a king move, an en-passant capture or a move of a pinned piece can leave its own king attacked.
+inline bool may_expose_king(Move m, Square king, Bitboard pinned) {
+  const Square from = move_from(m);
+  return from == king || move_kind(m) == MoveEnPassant || has_square(pinned, from);
+}
+
+inline bool Position::is_legal(Move m, Bitboard pinned) const {
+  return !may_expose_king(m, king_square(side_to_move), pinned) || is_legal_otherwise(m, pinned);
 }
 
 // Inline, as the searches build one at every node and a call cost about a fifth of the work.

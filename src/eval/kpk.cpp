@@ -19,13 +19,18 @@ constexpr uint8_t ClassWin = 4;
 constexpr Piece WhitePawnCode = make_piece(White, Pawn);
 constexpr Piece KingCode = make_piece(White, King);
 
+// The pawn's squares a2-d7 as slots 0 to 23, the index's bits 13 to 17: a push adds 4.
+constexpr int PawnSlotCount = 24;
+constexpr int PushStep = 4;
+constexpr Square pawn_square_of(int slot) { return (slot & 3) + 8 * (slot / 4 + 1); }
+
 bool steps_to(Square from, Square to) { return (StepTargets[KingCode][from] & SquareBits[to]) != 0; }
 
 uint8_t classify_leaf(uint32_t idx) {
   const int lone_to_move = idx & 1;
   const Square k = (idx >> 1) & 63;
   const Square K = (idx >> 7) & 63;
-  const Square p = static_cast<Square>((idx >> 13) & 3) + 8 * (static_cast<Square>(idx >> 15) + 1);
+  const Square p = pawn_square_of(static_cast<int>(idx >> 13));
   const Square front = p + 8;
   const Bitboard pawn_attacks = StepTargets[WhitePawnCode][p];
   const Bitboard K_attacks = StepTargets[KingCode][K];
@@ -52,11 +57,6 @@ struct KpkRow {
   Bitboard undecided = 0, draw = 0, win = 0;
 };
 
-// The pawn's squares a2-d7 as slots 0 to 23, the index's bits 13 to 17: a push adds 4.
-constexpr int PawnSlotCount = 24;
-constexpr int PushStep = 4;
-constexpr Square pawn_square_of(int slot) { return (slot & 3) + 8 * (slot / 4 + 1); }
-
 // Every row, by side to move (0: the pawn side), pawn slot and pawn-side king square.
 struct KpkRows {
   KpkRow rows[2][PawnSlotCount][64];
@@ -64,7 +64,7 @@ struct KpkRows {
 
 // The squares one king step away from some square of the set.
 Bitboard king_steps_from(Bitboard set) {
-  const Bitboard east = (set << 1) & ~FileMask[0], west = (set >> 1) & ~FileMask[7];
+  const Bitboard east = (set << 1) & ~FileABits, west = (set >> 1) & ~FileHBits;
   const Bitboard rank = set | east | west;
   return east | west | (rank << 8) | (rank >> 8);
 }

@@ -43,9 +43,6 @@ constexpr Bitboard shift_backward(Bitboard b) {
   return Us == White ? b >> 8 : b << 8;
 }
 
-constexpr Bitboard FileABits = 0x0101010101010101ULL;
-constexpr Bitboard FileHBits = FileABits << 7;
-
 // The squares beside those of b on the two neighbouring files.
 constexpr Bitboard beside(Bitboard b) { return ((b & ~FileHBits) << 1) | ((b & ~FileABits) >> 1); }
 

@@ -18,8 +18,7 @@ constexpr int MinTimerPeriodMs = 5;
 constexpr int MaxTimerPeriodMs = 100;
 constexpr int MaximumTimeSafetyMs = 10;
 
-// Every thread's seldepth starts at 0; the workers stop sleeping and, when sleeping threads are off, are
-// signalled so that they poll for a booking until their idle loop blocks them again.
+// Every thread's seldepth starts at 0; the workers stop sleeping, and poll when sleeping threads are off.
 void wake_workers() {
   for (auto& t : SearchPool.threads) {
     t->max_ply.store(0);

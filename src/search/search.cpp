@@ -87,12 +87,6 @@ inline void raise_max_ply(SearchThread& thread, int ply) {
 
 inline bool stop_signalled() { return CurrentSignals.stop.load(); }
 
-// Only a thread inside a split node can be cut off from above: outside one, the node searches test the
-// active split node inline instead of calling the chain walk at every move.
-inline bool cut_off_from_above(const SearchThread& thread) {
-  return thread.active_split_node.load() != nullptr && thread.cutoff_in_chain();
-}
-
 // The node limit, compared in signed 64 bits so that a negative limit stops at once.
 inline void check_node_limit(const Position& pos) {
   if (CurrentLimits.nodes != 0 && static_cast<int64_t>(pos.nodes) >= CurrentLimits.nodes)
@@ -557,7 +551,7 @@ Value search(Position& pos, PlyRecord* ss, Value alpha, Value beta, Depth depth)
   // 12. Move loop.
   Move m;
   while (best_value < beta && (m = orderer.pick_next()) != NoMove) {
-    if (cut_off_from_above(thread) || stop_signalled()) break;
+    if (thread.cutoff_in_chain() || stop_signalled()) break;
     if (m == excluded) continue;
     prefetch_entry_after(pos, m);
     if (IsRoot && std::find(RootLines.begin() + LineIndex, RootLines.end(), m) == RootLines.end()) continue;
@@ -616,7 +610,7 @@ Value search(Position& pos, PlyRecord* ss, Value alpha, Value beta, Depth depth)
 
     // Share the rest of the node with idle threads.
     if (depth >= SearchPool.min_split_depth && best_value < beta && SearchPool.has_available_worker(thread) &&
-        !stop_signalled() && !cut_off_from_above(thread))
+        !stop_signalled() && !thread.cutoff_in_chain())
       best_value = thread.open_split_node(pos, ss, alpha, beta, best_value, best_move, depth, threat_move, move_count,
                                           orderer, NT);
   }
@@ -624,7 +618,7 @@ Value search(Position& pos, PlyRecord* ss, Value alpha, Value beta, Depth depth)
   // 13. End of the node.
   if (move_count == 0) return excluded ? given_alpha : in_check ? ss->ply - ValueMate : ValueDraw;
   if (best_value == -ValueInfinite) best_value = given_alpha;
-  if (stop_signalled() || cut_off_from_above(thread)) return best_value;
+  if (stop_signalled() || thread.cutoff_in_chain()) return best_value;
 
   TranspositionTable.put(key, value_to_table(best_value, ss->ply), bound_for(best_value, given_alpha, beta), depth,
                          best_value > given_alpha ? best_move : NoMove, ss->static_eval, ss->eval_margin);

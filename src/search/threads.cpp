@@ -111,12 +111,6 @@ bool SearchThread::is_available_to(const SearchThread& master) const {
   return count == 0 || (split_nodes[count - 1].slaves_mask.load() & (uint64_t{1} << master.index));
 }
 
-bool SearchThread::cutoff_in_chain() const {
-  for (const SplitNode* sp = active_split_node.load(); sp; sp = sp->parent)
-    if (sp->cutoff.load()) return true;
-  return false;
-}
-
 void SearchThread::main_search_loop() {
   for (;;) {
     lock.lock();

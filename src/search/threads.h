@@ -102,8 +102,13 @@ struct SearchThread {
   void request_exit();
   // Idle and either free of split nodes or a slave at this thread's newest one.
   bool is_available_to(const SearchThread& master) const;
-  // The cutoff flag is set on the active split node or on one of its parents.
-  bool cutoff_in_chain() const;
+  // The cutoff flag is set on the active split node or on one of its parents. Inline: the searches ask
+  // at every move, and outside a split node (always, at one thread) the answer is the null test.
+  bool cutoff_in_chain() const {
+    for (const SplitNode* sp = active_split_node.load(); sp; sp = sp->parent)
+      if (sp->cutoff.load()) return true;
+    return false;
+  }
   // Shares the node with idle threads and searches it with them; returns the node's best value and
   // writes its best move. Without a booked slave both come back unchanged.
   Value open_split_node(Position& pos, PlyRecord* ss, Value alpha, Value beta, Value best_value, Move& best_move,

@@ -66,9 +66,9 @@ struct HashTable : ClusterArray {
   HashTable& operator=(const HashTable&) = delete;
   ~HashTable();
 
-  // The low half of the key picks the cluster.
+  // The first slot of the key's cluster.
   HashEntry* first_entry(HashKey key) const {
-    return &clusters[(cluster_count - 1) & static_cast<uint32_t>(key)].entries[0];
+    return &clusters[index_of(key)].entries[0];
   }
   // The first slot of the key's cluster whose key32 is the key's upper half, copied into `found`;
   // null when there is none. Only key32 is compared. The copy is what the caller uses: the slot may
